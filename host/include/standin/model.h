@@ -1,0 +1,273 @@
+// The stand-in host's own model: the objects it holds, their recorded calls,
+// and the session that owns them. This is what the command-line host and the
+// tests look at; plug-ins see only the SDK-shaped headers one level up.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../max.h"
+
+namespace standin {
+
+// One host operation as it was called: its name, its arguments as text
+// (numbers in the host's shortest float form, colours as [r, g, b], objects
+// as #id or null) and its animation time, or -1 when it takes none.
+struct Call {
+    std::string op;
+    std::string args;
+    TimeValue time = -1;
+};
+
+// Every object the host owns carries an id (its index in creation order
+// among objects of its family), a class name and its call log.
+struct Record {
+    int id = -1;
+    std::string cls;
+    std::vector<Call> calls;
+};
+
+class HOSTAPI Recorded {
+public:
+    virtual ~Recorded();
+    Record rec;
+    void Log(const std::string &op, const std::string &args, TimeValue t = -1);
+};
+
+// One texture channel of a material, or one sub-map slot of a texture.
+struct Channel {
+    bool textureSet = false;
+    Texmap *texture = nullptr;
+    std::optional<float> amount;
+    std::optional<int> enabled;
+};
+
+class HOSTAPI MaterialState final : public StdMat2, public Recorded {
+public:
+    CStr name;
+    bool nameSet = false;
+    std::optional<int> shading, falloffOut, faceMap, soften, wire, twoSided,
+        transparencyType, wireUnits;
+    std::optional<Color> ambient, diffuse, filter, specular;
+    std::optional<float> shininess, shinStrength, opacity, falloff, selfIllum, wireSize;
+    std::map<int, Channel> maps;
+
+    void SetName(CStr n) override;
+    CStr &GetName() override;
+    void SetSubTexmap(int i, Texmap *m) override;
+    Texmap *GetSubTexmap(int i) override;
+    void SetShading(int s) override;
+    void SetAmbient(Color c, TimeValue t) override;
+    void SetDiffuse(Color c, TimeValue t) override;
+    void SetFilter(Color c, TimeValue t) override;
+    void SetSpecular(Color c, TimeValue t) override;
+    void SetShininess(float v, TimeValue t) override;
+    void SetShinStr(float v, TimeValue t) override;
+    void SetOpacity(float v, TimeValue t) override;
+    void SetOpacFalloff(float v, TimeValue t) override;
+    void SetFalloffOut(int onOff) override;
+    void SetSelfIllum(float v, TimeValue t) override;
+    void SetWireSize(float v, TimeValue t) override;
+    void SetFaceMap(int onOff) override;
+    void SetSoften(int onOff) override;
+    void SetWire(int onOff) override;
+    void SetTwoSided(int onOff) override;
+    void SetTransparencyType(int type) override;
+    void SetWireUnits(int onOff) override;
+    void SetTexmapAmt(int channel, float amount, TimeValue t) override;
+    void EnableMap(int channel, int onOff) override;
+};
+
+// What every texture of the stand-in keeps: name, sub-maps, colours, output
+// amount and the general setting.
+struct TextureCommon {
+    CStr name;
+    std::map<int, Channel> subMaps;
+    std::map<int, Color> colors;
+    std::optional<int> subMapCount;
+    std::optional<float> outputAmount;
+    std::optional<int> generalSetting;
+};
+
+// The texture classes as the host names them in its state: "BitmapTex",
+// "Tex3D", "Mix", "Tint", "Mask", "Composite", "StdCubic", "StdMirror".
+#define STANDIN_TEXMAP_COMMON                                \
+    void SetName(CStr n) override;                           \
+    CStr &GetName() override;                                \
+    void SetSubTexmap(int i, Texmap *m) override;            \
+    Texmap *GetSubTexmap(int i) override;                    \
+    void SetOutputLevel(TimeValue t, float v) override;      \
+    void InitSlotType(int type) override;
+
+class HOSTAPI UVGenState final : public StdUVGen {
+public:
+    Recorded *owner = nullptr;
+    std::optional<float> uOffset, vOffset, uScale, vScale, angle, blur, blurOffset;
+    std::optional<int> tiling;
+    void SetUOffs(float v, TimeValue t) override;
+    void SetVOffs(float v, TimeValue t) override;
+    void SetUScl(float v, TimeValue t) override;
+    void SetVScl(float v, TimeValue t) override;
+    void SetAng(float radians, TimeValue t) override;
+    void SetBlur(float v, TimeValue t) override;
+    void SetBlurOffs(float v, TimeValue t) override;
+    void SetTextureTiling(int tiling) override;
+};
+
+class HOSTAPI TexoutState final : public TextureOutput {
+public:
+    Recorded *owner = nullptr;
+    std::optional<int> invert;
+    void SetInvert(int onOff) override;
+};
+
+class HOSTAPI BitmapState final : public BitmapTex, public Recorded, public TextureCommon {
+public:
+    BitmapState();
+    std::optional<std::string> fileName;
+    std::optional<int> alphaSource, alphaHandling, filtering;
+    UVGenState uvgen;
+    bool uvgenAsked = false;
+    TexoutState texout;
+    bool texoutAsked = false;
+    STANDIN_TEXMAP_COMMON
+    void SetMapName(const char *name) override;
+    void SetAlphaSource(int source) override;
+    void SetAlphaHandling(int mode) override;
+    void SetFilterType(int type) override;
+    StdUVGen *GetUVGen() override;
+    TextureOutput *GetTexout() override;
+};
+
+// A procedural texture: made for a file name, keeps a copy of the SXP data
+// it was handed (the host reads the data's length from the 32-bit count
+// stored just before the data).
+class HOSTAPI SxpState final : public Tex3D, public Recorded, public TextureCommon {
+public:
+    std::string madeFor;
+    bool dataSet = false;
+    std::string dataName;
+    std::vector<unsigned char> data;
+    STANDIN_TEXMAP_COMMON
+    void ReadSXPData(const char *name, void *sxpData) override;
+};
+
+// Mix, tint and composite textures; the mask texture made by CreateInstance
+// is one too (class "Mask").
+class HOSTAPI MultiState final : public MultiTex, public Recorded, public TextureCommon {
+public:
+    STANDIN_TEXMAP_COMMON
+    void SetNumSubTexmaps(int n) override;
+    void SetColor(int i, Color c, TimeValue t) override;
+};
+
+class HOSTAPI CubicState final : public StdCubic, public Recorded, public TextureCommon {
+public:
+    std::optional<int> size, rerender, nthFrame;
+    STANDIN_TEXMAP_COMMON
+    void SetSize(int n, TimeValue t) override;
+    void SetDoNth(int onOff) override;
+    void SetNth(int n) override;
+};
+
+class HOSTAPI MirrorState final : public StdMirror, public Recorded, public TextureCommon {
+public:
+    std::optional<int> rerender, nthFrame;
+    STANDIN_TEXMAP_COMMON
+    void SetDoNth(int onOff) override;
+    void SetNth(int n) override;
+};
+
+class HOSTAPI SphereState final : public GenSphere, public Recorded {
+public:
+    bool paramsSet = false;
+    float radius = 0;
+    int segments = 0;
+    int smooth = 0, mapCoords = 0;
+    float hemisphere = 0;
+    int squash = 0, recenter = 0;
+    void SetParams(float radius, int segments, BOOL smooth, BOOL genUV, float hemisphere,
+                   BOOL squash, BOOL recenter) override;
+};
+
+class HOSTAPI NodeState final : public ImpNode, public INode, public Recorded {
+public:
+    std::string name;
+    Object *object = nullptr;
+    Matrix3 transform;
+    Mtl *material = nullptr;
+    bool inScene = false;
+    void Reference(Object *obj) override;
+    void SetTransform(TimeValue t, Matrix3 tm) override;
+    void SetName(const char *name) override;
+    INode *GetINode() override;
+    void SetMtl(Mtl *m) override;
+};
+
+// How a session's host behaves.
+struct HostConfig {
+    bool sxpTextures = true; // false: GetSXPReaderClass answers null
+    int nodeLimit = -1;      // import nodes the host gives before it gives none; -1 no limit
+    bool gammaOn = false;    // gamma correction switch
+    float gamma = 2.2f;      // display gamma for the correction table
+};
+
+// Fills a correction table for gamma g: entry v is
+// round(65535 * (v / 255) ^ (1 / g)), so its upper byte is the corrected
+// 8-bit value.
+HOSTAPI void FillGammaTable(unsigned short table[256], float g);
+
+// One host session: every object the plug-in made, the scene, the current
+// material library, the main window and the gamma manager's state.
+class HOSTAPI Session {
+public:
+    HostConfig config;
+    std::vector<std::unique_ptr<MaterialState>> materials;
+    std::vector<std::unique_ptr<Recorded>> textures; // every texture, in creation order
+    std::vector<std::unique_ptr<SphereState>> objects;
+    std::vector<std::unique_ptr<NodeState>> nodes;  // every node made, in creation order
+    std::vector<NodeState *> scene;                 // nodes added to the scene, in order
+    std::vector<MtlBase *> library;                 // the current material library
+    std::vector<Call> calls;                        // calls on the session's interfaces
+    int redraws = 0;
+    int nodesGiven = 0;
+
+    ImpInterface *Import();
+    Interface *Core();
+
+    // The id of a material or texture by its address; -1 when unknown.
+    int MaterialId(const MtlBase *m) const;
+};
+
+// Starts a new session: releases every object of the previous one, applies
+// the configuration (gamma manager included) and answers the session.
+HOSTAPI Session &NewSession(const HostConfig &config = HostConfig());
+HOSTAPI Session &CurrentSession();
+
+// Assertion failures reported through assert1 since the session began.
+HOSTAPI int AssertionFailures();
+
+// The host's shortest float form: the shortest decimal that reads back to
+// the same single-precision value.
+HOSTAPI std::string FormatFloat(float v);
+
+// One import as the command-line host ran it.
+struct ImportRun {
+    std::string file;
+    int result = 0;
+};
+
+// Placement options as the host last saw them confirmed.
+struct ConfirmedOptions {
+    int createSceneEntries = 0;
+    int newLibrary = 0;
+};
+
+// The session's whole state as one JSON object.
+HOSTAPI std::string StateJson(const Session &s, const std::vector<ImportRun> &imports,
+                              const ConfirmedOptions &options);
+
+} // namespace standin

@@ -1,0 +1,71 @@
+#include "tab.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace standin {
+int assertionFailures = 0;
+}
+
+namespace {
+// Makes room for at least n elements of size es; false when memory is out.
+bool Reserve(TabHdr **pth, int n, int es)
+{
+    const int have = *pth ? (*pth)->nalloc : 0;
+    if (n <= have)
+        return true;
+    int want = have ? have : 4;
+    while (want < n)
+        want = want > (1 << 29) ? n : want * 2;
+    const size_t bytes = sizeof(TabHdr) + static_cast<size_t>(want) * static_cast<size_t>(es);
+    auto *th = static_cast<TabHdr *>(std::realloc(*pth, bytes));
+    if (!th)
+        return false;
+    if (!*pth)
+        th->count = 0;
+    th->nalloc = want;
+    *pth = th;
+    return true;
+}
+} // namespace
+
+int TBSetCount(TabHdr **pth, int n, int es)
+{
+    if (n < 0)
+        n = 0;
+    if (n == 0 && !*pth)
+        return 0;
+    if (!Reserve(pth, n, es))
+        return (*pth) ? (*pth)->count : 0;
+    (*pth)->count = n;
+    return n;
+}
+
+int TBInsertAt(TabHdr **pth, int at, int num, void *el, int es, int extra)
+{
+    const int count = *pth ? (*pth)->count : 0;
+    if (at < 0 || at > count || num < 0)
+        return -1;
+    if (!Reserve(pth, count + num + (extra > 0 ? extra : 0), es))
+        return -1;
+    char *base = static_cast<char *>(TabElement(*pth, 0, es));
+    std::memmove(base + static_cast<size_t>(at + num) * es, base + static_cast<size_t>(at) * es,
+                 static_cast<size_t>(count - at) * es);
+    if (el)
+        std::memcpy(base + static_cast<size_t>(at) * es, el, static_cast<size_t>(num) * es);
+    (*pth)->count = count + num;
+    return at;
+}
+
+void zfree(void **p)
+{
+    std::free(*p);
+    *p = nullptr;
+}
+
+void assert1(int line, const char *file)
+{
+    ++standin::assertionFailures;
+    std::fprintf(stderr, "host assertion failed: %s, line %d\n", file ? file : "?", line);
+}

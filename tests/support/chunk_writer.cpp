@@ -1,0 +1,69 @@
+#include "support/chunk_writer.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#if defined(_WIN32)
+#  include <io.h>
+#else
+#  include <unistd.h>
+#endif
+
+namespace vt {
+
+MemoryFile::MemoryFile(const std::vector<uint8_t> &bytes) : copy_(bytes)
+{
+#if defined(_WIN32)
+    f_ = std::tmpfile();
+    if (f_) {
+        if (!copy_.empty())
+            std::fwrite(copy_.data(), 1, copy_.size(), f_);
+        std::rewind(f_);
+    }
+#else
+    if (copy_.empty())
+        f_ = std::fopen("/dev/null", "rb");
+    else
+        f_ = fmemopen(copy_.data(), copy_.size(), "rb");
+#endif
+    if (!f_)
+        throw std::runtime_error("cannot open a memory stream");
+}
+
+MemoryFile::~MemoryFile()
+{
+    if (f_)
+        std::fclose(f_);
+}
+
+TempFile::TempFile(const std::vector<uint8_t> &bytes, const std::string &suffix)
+{
+#if defined(_WIN32)
+    char dir[260];
+    const char *tmp = std::getenv("TEMP");
+    std::snprintf(dir, sizeof dir, "%s", tmp ? tmp : ".");
+    static int serial = 0;
+    path_ = std::string(dir) + "\\vantrel_test_" + std::to_string(_getpid()) + "_" +
+            std::to_string(serial++) + suffix;
+#else
+    const char *tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel_test_XXXXXX" + suffix;
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
+    const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0)
+        throw std::runtime_error("cannot make a temporary file");
+    close(fd);
+    path_ = name.data();
+#endif
+    FILE *f = std::fopen(path_.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot write a temporary file");
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+TempFile::~TempFile() { std::remove(path_.c_str()); }
+
+} // namespace vt
