@@ -1,0 +1,99 @@
+// The command-line host as a person runs it: commands, exit statuses,
+// messages and the JSON it prints.
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/chunk_writer.h"
+
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;
+};
+
+// Runs vantrel with arguments (already quoted for the shell); standard
+// error goes to stdout when mergeErr.
+Run Vantrel(const std::string &args, bool mergeErr = false)
+{
+    std::string cmd = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " </dev/null";
+    cmd += mergeErr ? " 2>&1" : " 2>/dev/null";
+    Run r;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// The smallest useful library: one material RED with diffuse 255, 0, 0.
+std::vector<uint8_t> Red()
+{
+    vt::ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF).name("RED").color(0xA020, 255, 0, 0).end().end();
+    return w.data();
+}
+
+TEST(Cli, UsageErrorsExitWithTwo)
+{
+    for (const char *args : {"", "frobnicate", "import", "import --bogus x.mli", "import --gamma",
+                             "import --gamma abc x.mli", "import --module"}) {
+        const Run r = Vantrel(args, true);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.out.find("vantrel: "), std::string::npos) << args;
+    }
+}
+
+TEST(Cli, HelpExitsWithZero)
+{
+    const Run r = Vantrel("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: vantrel import"), std::string::npos);
+}
+
+TEST(Cli, AMissingFileFailsWithAOneLineMessage)
+{
+    const Run r = Vantrel("import --no-prompt /nonexistent/lib.mli", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("vantrel: /nonexistent/lib.mli: cannot open the file\n"), std::string::npos)
+        << r.out;
+}
+
+TEST(Cli, AMissingModuleIsNamed)
+{
+    vt::TempFile lib(Red());
+    const Run r = Vantrel("import --no-prompt --module /nonexistent/Vantrel.dli " + lib.path(), true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("cannot load /nonexistent/Vantrel.dli"), std::string::npos) << r.out;
+}
+
+TEST(Cli, JsonShowsWhatTheHostReceived)
+{
+    vt::TempFile lib(Red());
+    const Run r = Vantrel("import --json --no-prompt " + lib.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"imports\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"result\": 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\": \"RED\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"library\": [0]"), std::string::npos) << r.out;
+}
+
+TEST(Cli, OneFailedImportAmongSeveralExitsWithOne)
+{
+    vt::TempFile good(Red());
+    std::vector<uint8_t> cut = Red();
+    cut.resize(cut.size() - 2);
+    vt::TempFile bad(cut);
+    const Run r = Vantrel("import --json --no-prompt " + good.path() + " " + bad.path(), true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(bad.path() + ": the import failed"), std::string::npos) << r.out;
+}
+
+} // namespace

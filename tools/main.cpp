@@ -1,0 +1,179 @@
+// vantrel: the command-line host. It starts one host session, loads
+// Vantrel.dli the way the host loads its plug-ins, runs imports through the
+// module's importer and prints what the host received.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "standin/model.h"
+#include "standin/ui.h"
+#include "tools/dialog_tty.h"
+#include "tools/module_loader.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vantrel import [options] FILE...\n"
+    "       vantrel --help\n"
+    "\n"
+    "Imports AutoCAD Render material libraries (.mli) through Vantrel.dli into\n"
+    "one host session and prints what the host received.\n"
+    "\n"
+    "import options:\n"
+    "  --json          print the host's state as JSON instead of a summary\n"
+    "  --no-prompt     import without the options dialog (the host suppresses prompts)\n"
+    "  --scene         answer the dialog with \"create scene entries\" checked\n"
+    "  --add           answer the dialog with \"add to library\" selected\n"
+    "  --cancel        answer the dialog with Cancel\n"
+    "  --gamma G       switch the host's gamma correction on, display gamma G\n"
+    "  --no-sxp        run a host without procedural (SXP) textures\n"
+    "  --module PATH   load the plug-in from PATH (default: VANTREL_MODULE, else\n"
+    "                  Vantrel.dli beside this program)\n"
+    "\n"
+    "Without --scene, --add or --cancel the dialog is answered in the terminal when\n"
+    "there is one, else with OK on its initial state.\n"
+    "\n"
+    "Exit status: 0 when every import succeeded, 1 when one failed, 2 for a usage error.\n";
+
+int UsageError(const std::string &message)
+{
+    std::fprintf(stderr, "vantrel: %s\n(try 'vantrel --help')\n", message.c_str());
+    return 2;
+}
+
+struct ImportCommand {
+    bool json = false;
+    bool noPrompt = false;
+    DialogAnswer answer;
+    standin::HostConfig config;
+    std::string modulePath = DefaultModulePath();
+    std::vector<std::string> files;
+};
+
+// Parses the arguments after "import"; an empty string on success, else
+// what is wrong.
+std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
+{
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        // The value of an option that takes one; null when it is missing.
+        auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--json")
+            cmd.json = true;
+        else if (a == "--no-prompt")
+            cmd.noPrompt = true;
+        else if (a == "--scene")
+            cmd.answer.scene = true;
+        else if (a == "--add")
+            cmd.answer.add = true;
+        else if (a == "--cancel")
+            cmd.answer.cancel = true;
+        else if (a == "--no-sxp")
+            cmd.config.sxpTextures = false;
+        else if (a == "--gamma") {
+            const char *v = value();
+            if (!v)
+                return "--gamma needs a display gamma";
+            char *end = nullptr;
+            const double g = std::strtod(v, &end);
+            if (end == v || *end || !(g > 0.0 && g <= 10.0))
+                return std::string("--gamma needs a number above 0 and at most 10, not '") + v + "'";
+            cmd.config.gammaOn = true;
+            cmd.config.gamma = static_cast<float>(g);
+        } else if (a == "--module") {
+            const char *v = value();
+            if (!v)
+                return "--module needs a path";
+            cmd.modulePath = v;
+        } else if (a == "--")
+            for (++i; i < argc; ++i)
+                cmd.files.push_back(argv[i]);
+        else if (a.size() > 1 && a[0] == '-')
+            return "unknown option " + a;
+        else
+            cmd.files.push_back(a);
+    }
+    if (cmd.files.empty())
+        return "import needs at least one FILE";
+    return {};
+}
+
+bool Readable(const std::string &path)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+int RunImport(int argc, char **argv)
+{
+    ImportCommand cmd;
+    const std::string problem = ParseImport(argc, argv, cmd);
+    if (!problem.empty())
+        return UsageError(problem);
+
+    standin::Session &session = standin::NewSession(cmd.config);
+    InstallDialogResponder(cmd.answer);
+
+    PluginModule module;
+    if (!module.Load(cmd.modulePath)) {
+        std::fprintf(stderr, "vantrel: %s\n", module.error().c_str());
+        return 1;
+    }
+    ClassDesc *desc = module.LibClassDesc(0);
+    if (!desc || desc->SuperClassID() != SCENE_IMPORT_CLASS_ID) {
+        std::fprintf(stderr, "vantrel: %s offers no scene importer\n", cmd.modulePath.c_str());
+        return 1;
+    }
+
+    std::vector<standin::ImportRun> runs;
+    bool allOk = true;
+    for (const std::string &file : cmd.files) {
+        const bool readable = Readable(file);
+        auto *importer = static_cast<SceneImport *>(desc->Create(FALSE));
+        if (!importer) {
+            std::fprintf(stderr, "vantrel: the module could not make an importer\n");
+            return 1;
+        }
+        const int result = importer->DoImport(file.c_str(), session.Import(), session.Core(),
+                                              cmd.noPrompt ? TRUE : FALSE);
+        delete importer;
+        runs.push_back({file, result});
+        if (result != 1) {
+            allOk = false;
+            if (!readable)
+                std::fprintf(stderr, "vantrel: %s: cannot open the file\n", file.c_str());
+            else
+                std::fprintf(stderr, "vantrel: %s: the import failed\n", file.c_str());
+        }
+    }
+
+    const standin::ConfirmedOptions options = standin::LastConfirmedOptions();
+    const std::string out = cmd.json ? standin::StateJson(session, runs, options)
+                                     : standin::StateSummary(session, runs, options);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (cmd.json)
+        std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return allOk ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return UsageError("no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "import")
+        return RunImport(argc - 2, argv + 2);
+    return UsageError("unknown command " + command);
+}
