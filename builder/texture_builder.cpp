@@ -1,0 +1,137 @@
+#include <cmath>
+
+#include "builder/builder.h"
+
+namespace {
+
+// Tiling modes of a coordinate generator.
+constexpr int kTilingNone = 0;
+constexpr int kTilingWrap = 3;    // wrap in u and v
+constexpr int kTilingMirror = 12; // mirror in u and v
+
+// The slot type a reflection bitmap is made for.
+constexpr int kReflectionSlotType = 1;
+
+int Bit(uint16_t word, uint16_t bit)
+{
+    return (word & bit) ? 1 : 0;
+}
+
+// Hands the name to the bitmap through a host string that lives for the one
+// call.
+void SetFileName(BitmapTex *bmt, const char *name)
+{
+    bmt->SetMapName(CStr(name));
+}
+
+Texmap *BuildReflectionBitmap(const MapParams *p, const MaterialRecord *record)
+{
+    BitmapTex *bmt = NewDefaultBitmapTex();
+    SetFileName(bmt, p->fileName);
+    const float blurOffset = static_cast<float>(record->reflectBlur) * 0.0025f + 0.001f;
+    bmt->GetUVGen()->SetBlurOffs(blurOffset, 0);
+    bmt->InitSlotType(kReflectionSlotType);
+    return bmt;
+}
+
+Texmap *BuildSxpTexture(const MapParams *p, int *sxpDataApplied)
+{
+    Tex3D *sxp = GetSXPReaderClass(p->fileName);
+    if (sxp && p->sxpData) {
+        sxp->ReadSXPData(p->fileName, p->sxpData->Data());
+        *sxpDataApplied = 1;
+    }
+    return sxp;
+}
+
+int TilingMode(uint16_t tiling)
+{
+    if (tiling & TF_MIRROR)
+        return kTilingMirror;
+    if (tiling & TF_NO_TILE)
+        return kTilingNone;
+    return kTilingWrap;
+}
+
+Texmap *BuildBitmap(const MapParams *p)
+{
+    BitmapTex *bmt = NewDefaultBitmapTex();
+    SetFileName(bmt, p->fileName);
+    bmt->SetAlphaSource(Bit(p->tiling, TF_ALPHA_SOURCE));
+    bmt->SetAlphaHandling(Bit(p->tiling, TF_IGNORE_ALPHA) ? 3 : 0);
+    bmt->SetFilterType(Bit(p->tiling, TF_SUMMED_AREA));
+
+    StdUVGen *uv = bmt->GetUVGen();
+    uv->SetUOffs(p->uOffset, 0);
+    uv->SetVOffs(-p->vOffset, 0);
+    uv->SetUScl(p->uScale, 0);
+    uv->SetVScl(p->vScale, 0);
+    const double angle = std::atan2(static_cast<double>(p->angleSin), static_cast<double>(p->angleCos));
+    uv->SetAng(static_cast<float>(-angle), 0);
+    uv->SetBlur(p->blur + 1.0f, 0);
+    uv->SetTextureTiling(TilingMode(p->tiling));
+
+    bmt->GetTexout()->SetInvert(Bit(p->tiling, TF_INVERT));
+    return bmt;
+}
+
+// A two-colour mix or an RGB tint around t, when the map asks for one.
+Texmap *Wrap(Texmap *t, const MapParams *p)
+{
+    if (p->tiling & TF_TINT) {
+        MultiTex *mix = NewDefaultMixTex();
+        mix->SetColor(0, ColorFromRGB24(p->tint1), 0);
+        mix->SetColor(1, ColorFromRGB24(p->tint2), 0);
+        mix->SetSubTexmap(2, t);
+        return mix;
+    }
+    if (p->tiling & TF_RGB_TINT) {
+        MultiTex *tint = NewDefaultTintTex();
+        tint->SetColor(0, ColorFromRGB24(p->redTint), 0);
+        tint->SetColor(1, ColorFromRGB24(p->greenTint), 0);
+        tint->SetColor(2, ColorFromRGB24(p->blueTint), 0);
+        tint->SetSubTexmap(0, t);
+        return tint;
+    }
+    return t;
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+Texmap *BuildTexture(const MapParams *params, const MaterialRecord *record, int *sxpDataApplied)
+{
+    *sxpDataApplied = 0;
+    if (params->isReflection)
+        return BuildReflectionBitmap(params, record);
+    Texmap *t = IsSxpFileName(params->fileName) ? BuildSxpTexture(params, sxpDataApplied)
+                                                : BuildBitmap(params);
+    return Wrap(t, params);
+}
+
+int IsSxpFileName(const char *name)
+{
+    const char *component = name;
+    for (const char *c = name; *c; ++c) {
+        if (*c == '/' || *c == '\\')
+            component = c + 1;
+    }
+    const char *extension = nullptr;
+    for (const char *c = component; *c; ++c) {
+        if (*c == '.')
+            extension = c;
+    }
+    if (!extension)
+        return 0;
+    static const char kSxp[] = ".sxp";
+    int i = 0;
+    for (; kSxp[i]; ++i) {
+        if (AsciiLower(extension[i]) != kSxp[i])
+            return 0;
+    }
+    return extension[i] == '\0' ? 1 : 0;
+}
