@@ -11,6 +11,9 @@ function(vantrel_target target)
     endif()
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    # Single-precision results are fixed to the bit: no fused multiply-add
+    # where the source multiplies and then adds.
+    target_compile_options(${target} PRIVATE -ffp-contract=off)
     if(VANTREL_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
