@@ -240,10 +240,21 @@ public:
 
     // The id of a material or texture by its address; -1 when unknown.
     int MaterialId(const MtlBase *m) const;
+
+    Session();
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+private:
+    struct Interfaces; // the import interface, core interface and library view
+    std::unique_ptr<Interfaces> interfaces;
 };
 
 // Starts a new session: releases every object of the previous one, applies
-// the configuration (gamma manager included) and answers the session.
+// the configuration (gamma manager included) and answers the session. The
+// session object itself is reused, so references to it and its interfaces
+// stay good; pointers to the objects it held do not.
 HOSTAPI Session &NewSession(const HostConfig &config = HostConfig());
 HOSTAPI Session &CurrentSession();
 
@@ -269,5 +280,21 @@ struct ConfirmedOptions {
 // The session's whole state as one JSON object.
 HOSTAPI std::string StateJson(const Session &s, const std::vector<ImportRun> &imports,
                               const ConfirmedOptions &options);
+
+// The same state as a short text for people: imports, materials with their
+// colours, amounts and channel trees, the library and the scene.
+HOSTAPI std::string StateSummary(const Session &s, const std::vector<ImportRun> &imports,
+                                 const ConfirmedOptions &options);
+
+// The stand-in object behind a host pointer, or null when the pointer is null
+// or is not that kind of stand-in object. It works from any host interface
+// to any state class, and to Recorded for the id, class and call log:
+//   StateOf<MaterialState>(mtl), StateOf<BitmapState>(texmap),
+//   StateOf<NodeState>(impNode), StateOf<Recorded>(texmap)->rec.calls
+template <class State, class Host>
+State *StateOf(Host *p)
+{
+    return dynamic_cast<State *>(p);
+}
 
 } // namespace standin

@@ -1,0 +1,105 @@
+#include "text.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "standin/model.h"
+
+namespace standin::text {
+
+void AppendQuoted(std::string &out, const char *s, std::size_t n)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20 || c >= 0x80) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+void AppendQuoted(std::string &out, const char *s)
+{
+    if (!s)
+        out += "null";
+    else
+        AppendQuoted(out, s, std::strlen(s));
+}
+
+void AppendFloat(std::string &out, float v) { out += FormatFloat(v); }
+
+void AppendInt(std::string &out, long long v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void AppendColor(std::string &out, const Color &c)
+{
+    out += '[';
+    AppendFloat(out, c.r);
+    out += ", ";
+    AppendFloat(out, c.g);
+    out += ", ";
+    AppendFloat(out, c.b);
+    out += ']';
+}
+
+std::string Float(float v) { return FormatFloat(v); }
+
+std::string ColorText(const Color &c)
+{
+    std::string out;
+    AppendColor(out, c);
+    return out;
+}
+
+std::string Ref(const Recorded *r, bool isNull)
+{
+    if (isNull)
+        return "null";
+    if (!r)
+        return "#?";
+    std::string out = "#";
+    AppendInt(out, r->rec.id);
+    return out;
+}
+
+std::uint32_t Crc32(const unsigned char *p, std::size_t n)
+{
+    static const auto table = [] {
+        struct T {
+            std::uint32_t v[256];
+        } t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t.v[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i)
+        crc = table.v[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+} // namespace standin::text

@@ -1,0 +1,47 @@
+// Text helpers the stand-in shares between its call logs, its JSON state and
+// its summary. Internal to the host library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "maxtypes.h"
+
+namespace standin {
+
+class Recorded;
+
+namespace text {
+
+// Appends s as a JSON string literal: quotes, backslash and control
+// characters escaped, and every byte from 0x80 up written as \u00XX (the
+// byte read as Latin-1), so the result is valid JSON whatever the bytes.
+void AppendQuoted(std::string &out, const char *s, std::size_t n);
+void AppendQuoted(std::string &out, const char *s); // null gives null
+inline void AppendQuoted(std::string &out, const std::string &s)
+{
+    AppendQuoted(out, s.data(), s.size());
+}
+
+void AppendFloat(std::string &out, float v);
+void AppendInt(std::string &out, long long v);
+// [r, g, b]
+void AppendColor(std::string &out, const Color &c);
+
+inline std::string Quoted(const char *s)
+{
+    std::string out;
+    AppendQuoted(out, s);
+    return out;
+}
+std::string Float(float v);
+std::string ColorText(const Color &c);
+// #id of a stand-in object, null for null, #? for an object that is not one.
+std::string Ref(const Recorded *r, bool isNull);
+
+// CRC-32 (polynomial 0xEDB88320, as zip and PNG use it).
+std::uint32_t Crc32(const unsigned char *p, std::size_t n);
+
+} // namespace text
+} // namespace standin

@@ -1,0 +1,172 @@
+// Every operation lands in its object's call log, in order, with its
+// arguments in the host's text form and its time.
+#include "host_fixture.h"
+#include "max.h"
+
+namespace {
+
+using hosttest::HostTest;
+using hosttest::Ops;
+using standin::Call;
+using standin::StateOf;
+
+void ExpectCalls(const std::vector<Call> &got, const std::vector<Call> &want)
+{
+    ASSERT_EQ(got.size(), want.size()) << testing::PrintToString(Ops(got));
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].op, want[i].op) << i;
+        EXPECT_EQ(got[i].args, want[i].args) << i << " " << want[i].op;
+        EXPECT_EQ(got[i].time, want[i].time) << i << " " << want[i].op;
+    }
+}
+
+class CallLogTest : public HostTest {};
+
+TEST_F(CallLogTest, MaterialLogsEveryCallInOrder)
+{
+    StdMat2 *m = NewDefaultStdMat();
+    BitmapTex *b = NewDefaultBitmapTex();
+    NewDefaultBitmapTex();
+    m->SetName(CStr("RED"));
+    m->SetShading(1);
+    m->SetAmbient(Color(0, 0.5f, 1), 0);
+    m->SetShininess(0.251f, 0);
+    m->SetFalloffOut(1);
+    m->SetSubTexmap(1, b);
+    m->SetSubTexmap(6, nullptr);
+    m->SetTexmapAmt(1, 0.5f, 0);
+    m->EnableMap(1, 0);
+    EXPECT_EQ(m->GetSubTexmap(1), b);
+    EXPECT_EQ(m->GetSubTexmap(2), nullptr);
+    EXPECT_STREQ(m->GetName().data(), "RED");
+    ExpectCalls(StateOf<standin::MaterialState>(m)->rec.calls,
+                {{"SetName", "\"RED\"", -1},
+                 {"SetShading", "1", -1},
+                 {"SetAmbient", "[0, 0.5, 1]", 0},
+                 {"SetShininess", "0.251", 0},
+                 {"SetFalloffOut", "1", -1},
+                 {"SetSubTexmap", "1, #0", -1},
+                 {"SetSubTexmap", "6, null", -1},
+                 {"SetTexmapAmt", "1, 0.5", 0},
+                 {"EnableMap", "1, 0", -1},
+                 {"GetSubTexmap", "1", -1},
+                 {"GetSubTexmap", "2", -1},
+                 {"GetName", "", -1}});
+}
+
+TEST_F(CallLogTest, TimesAreLoggedAsGiven)
+{
+    StdMat2 *m = NewDefaultStdMat();
+    m->SetDiffuse(Color(1, 1, 1), 160);
+    m->SetOpacity(1.0f, 0);
+    const auto &calls = StateOf<standin::MaterialState>(m)->rec.calls;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].time, 160);
+    EXPECT_EQ(calls[1].time, 0);
+}
+
+TEST_F(CallLogTest, GeneratorAndOutputLogOnTheirBitmap)
+{
+    BitmapTex *b = NewDefaultBitmapTex();
+    b->SetMapName("A.TGA");
+    b->SetAlphaSource(1);
+    StdUVGen *uv = b->GetUVGen();
+    uv->SetUOffs(0.25f, 0);
+    uv->SetVOffs(-0.25f, 0);
+    uv->SetUScl(1, 0);
+    uv->SetVScl(2, 0);
+    uv->SetAng(-1.5707964f, 0);
+    uv->SetBlur(1.1f, 0);
+    uv->SetBlurOffs(0.001f, 0);
+    uv->SetTextureTiling(12);
+    b->GetTexout()->SetInvert(1);
+    b->SetOutputLevel(0, 0.5f);
+    b->InitSlotType(1);
+    standin::BitmapState *s = StateOf<standin::BitmapState>(b);
+    EXPECT_TRUE(s->uvgenAsked);
+    EXPECT_TRUE(s->texoutAsked);
+    ExpectCalls(s->rec.calls, {{"SetMapName", "\"A.TGA\"", -1},
+                               {"SetAlphaSource", "1", -1},
+                               {"GetUVGen", "", -1},
+                               {"SetUOffs", "0.25", 0},
+                               {"SetVOffs", "-0.25", 0},
+                               {"SetUScl", "1", 0},
+                               {"SetVScl", "2", 0},
+                               {"SetAng", "-1.5707964", 0},
+                               {"SetBlur", "1.1", 0},
+                               {"SetBlurOffs", "0.001", 0},
+                               {"SetTextureTiling", "12", -1},
+                               {"GetTexout", "", -1},
+                               {"SetInvert", "1", -1},
+                               {"SetOutputLevel", "0.5", 0},
+                               {"InitSlotType", "1", -1}});
+    EXPECT_EQ(*s->uvgen.tiling, 12);
+    EXPECT_EQ(*s->texout.invert, 1);
+}
+
+TEST_F(CallLogTest, WrappersAndReflectionMapsLog)
+{
+    MultiTex *mix = NewDefaultMixTex();
+    BitmapTex *b = NewDefaultBitmapTex();
+    mix->SetColor(1, Color(1, 0, 0.251f), 0);
+    mix->SetSubTexmap(2, b);
+    mix->SetNumSubTexmaps(2);
+    mix->SetOutputLevel(0, 0);
+    ExpectCalls(StateOf<standin::Recorded>(mix)->rec.calls, {{"SetColor", "1, [1, 0, 0.251]", 0},
+                                                             {"SetSubTexmap", "2, #1", -1},
+                                                             {"SetNumSubTexmaps", "2", -1},
+                                                             {"SetOutputLevel", "0", 0}});
+    StdCubic *c = NewDefaultStdCubic();
+    c->SetSize(100, 0);
+    c->SetDoNth(1);
+    c->SetNth(1);
+    ExpectCalls(StateOf<standin::Recorded>(c)->rec.calls,
+                {{"SetSize", "100", 0}, {"SetDoNth", "1", -1}, {"SetNth", "1", -1}});
+    StdMirror *r = NewDefaultStdMirror();
+    r->SetDoNth(0);
+    r->SetNth(4);
+    ExpectCalls(StateOf<standin::Recorded>(r)->rec.calls, {{"SetDoNth", "0", -1}, {"SetNth", "4", -1}});
+    EXPECT_EQ(*StateOf<standin::MirrorState>(r)->nthFrame, 4);
+}
+
+TEST_F(CallLogTest, SampleSphereSequence)
+{
+    StdMat2 *m = NewDefaultStdMat();
+    ImpInterface *ii = session->Import();
+    ImpNode *n = ii->CreateNode();
+    auto *sphere = static_cast<GenSphere *>(CreateInstance(GEOMOBJECT_CLASS_ID, SPHERE_CLASS_ID));
+    sphere->SetParams(1.0f, 24, 1, 1, 0.0f, 0, 0);
+    n->Reference(sphere);
+    n->SetTransform(0, TransMatrix(Point3(2, 0, 0)));
+    n->SetName("RED");
+    n->GetINode()->SetMtl(m);
+    ii->AddNodeToScene(n);
+    ii->RedrawViews();
+
+    ExpectCalls(session->objects[0]->rec.calls, {{"SetParams", "1, 24, 1, 1, 0, 0, 0", -1}});
+    ExpectCalls(StateOf<standin::NodeState>(n)->rec.calls,
+                {{"Reference", "#0", -1},
+                 {"SetTransform", "[[1, 0, 0], [0, 1, 0], [0, 0, 1], [2, 0, 0]]", 0},
+                 {"SetName", "\"RED\"", -1},
+                 {"GetINode", "", -1},
+                 {"SetMtl", "#0", -1}});
+    ExpectCalls(session->calls,
+                {{"CreateNode", "", -1}, {"AddNodeToScene", "#0", -1}, {"RedrawViews", "", -1}});
+    standin::NodeState *s = StateOf<standin::NodeState>(n);
+    EXPECT_EQ(s->object, sphere);
+    EXPECT_EQ(s->material, m);
+    EXPECT_EQ(s->name, "RED");
+    EXPECT_EQ(s->transform.GetTrans().x, 2.0f);
+}
+
+TEST_F(CallLogTest, StringArgumentsAreQuotedAndEscaped)
+{
+    BitmapTex *b = NewDefaultBitmapTex();
+    b->SetMapName("a\"b\\c");
+    b->SetMapName(nullptr);
+    ExpectCalls(StateOf<standin::Recorded>(b)->rec.calls,
+                {{"SetMapName", "\"a\\\"b\\\\c\"", -1}, {"SetMapName", "null", -1}});
+    EXPECT_EQ(*StateOf<standin::BitmapState>(b)->fileName, "");
+}
+
+} // namespace

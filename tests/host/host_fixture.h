@@ -1,0 +1,51 @@
+// What the host tests share: a fresh session per test and the session's
+// state read back through the strict JSON reader.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json_value.h"
+#include "standin/model.h"
+
+namespace hosttest {
+
+inline hostjson::Value ParseOrFail(const std::string &text)
+{
+    hostjson::Value v;
+    std::string error;
+    EXPECT_TRUE(hostjson::Parse(text, v, &error)) << error << "\n" << text;
+    return v;
+}
+
+class HostTest : public testing::Test {
+protected:
+    void SetUp() override { session = &standin::NewSession(); }
+    void Restart(const standin::HostConfig &config) { session = &standin::NewSession(config); }
+
+    std::string Json(const std::vector<standin::ImportRun> &runs = {},
+                     const standin::ConfirmedOptions &options = {}) const
+    {
+        return standin::StateJson(*session, runs, options);
+    }
+    hostjson::Value State(const std::vector<standin::ImportRun> &runs = {},
+                          const standin::ConfirmedOptions &options = {}) const
+    {
+        return ParseOrFail(Json(runs, options));
+    }
+
+    standin::Session *session = nullptr;
+};
+
+// The ops of a call log, in order.
+inline std::vector<std::string> Ops(const std::vector<standin::Call> &calls)
+{
+    std::vector<std::string> ops;
+    for (const auto &c : calls)
+        ops.push_back(c.op);
+    return ops;
+}
+
+} // namespace hosttest
