@@ -1,6 +1,7 @@
 // The session's state as a short text for people.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "standin/model.h"
 #include "text.h"
@@ -42,6 +43,14 @@ void PlainQuoted(std::string &out, const char *s, size_t n)
     out += '"';
 }
 
+// Numbers for people: four significant digits (the JSON has them exact).
+std::string Readable(float v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(v));
+    return buf;
+}
+
 class SummaryWriter {
 public:
     SummaryWriter(const Session &s, std::string &o) : session(s), out(o) {}
@@ -56,7 +65,7 @@ public:
     }
 
     void Int(long long v) { text::AppendInt(out, v); }
-    void Float(float v) { text::AppendFloat(out, v); }
+    void Float(float v) { out += Readable(v); }
     void Indent(int n) { out.append(static_cast<size_t>(n), ' '); }
 
     // A colour as 0-255 bytes, then its floats: "255 128 0  (1, 0.502, 0)".
@@ -106,8 +115,14 @@ public:
         out += ' ';
         Quoted(m.name.data());
         if (m.shading) {
+            static const char *const kShadingNames[] = {"constant", "phong", "metal"};
             out += "  shading ";
             Int(*m.shading);
+            if (*m.shading >= 0 && *m.shading < 3) {
+                out += " (";
+                out += kShadingNames[*m.shading];
+                out += ')';
+            }
         }
         out += '\n';
         Colour("ambient", m.ambient);
@@ -203,16 +218,16 @@ public:
                 parts.push_back(std::to_string(*common->subMapCount) + " sub-maps");
             for (const auto &[i, c] : common->colors) {
                 std::string p = "colour " + std::to_string(i) + " (";
-                text::AppendFloat(p, c.r);
+                p += Readable(c.r);
                 p += ", ";
-                text::AppendFloat(p, c.g);
+                p += Readable(c.g);
                 p += ", ";
-                text::AppendFloat(p, c.b);
+                p += Readable(c.b);
                 p += ')';
                 parts.push_back(std::move(p));
             }
             if (common->outputAmount)
-                parts.push_back("output " + FormatFloat(*common->outputAmount));
+                parts.push_back("output " + Readable(*common->outputAmount));
         }
         for (size_t i = 0; i < parts.size(); ++i) {
             out += i == 0 && parts[i][0] == '"' ? " " : ", ";

@@ -55,7 +55,7 @@ TEST_F(SummaryTest, ShowsMaterialsChannelsLibraryAndScene)
     EXPECT_TRUE(HasLine(text, "  \"lib.mli\"  ok (1)")) << text;
     EXPECT_TRUE(HasLine(text, "  \"bad.mli\"  failed (0)")) << text;
     EXPECT_TRUE(HasLine(text, "Options: sample spheres on, new library off")) << text;
-    EXPECT_TRUE(HasLine(text, "  #0 \"RED\"  shading 1")) << text;
+    EXPECT_TRUE(HasLine(text, "  #0 \"RED\"  shading 1 (phong)")) << text;
     EXPECT_TRUE(HasLine(text, "      diffuse  255 0 0     (1, 0, 0)")) << text;
     EXPECT_TRUE(HasLine(text, "      shininess 0.25  strength 0.71  opacity 1")) << text;
     EXPECT_TRUE(HasLine(text, "        1 texture 1/2 (diffuse)  amount 1  on")) << text;
