@@ -3,6 +3,7 @@
 // first 0 ends the read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -33,6 +34,8 @@ extern MaterialRecord materialRecord;
 int SkipChunk(FILE *f);
 int PeekChunkHeader(FILE *f, ChunkHeader *h);
 int ReadCString(char *buffer, FILE *f, int limit);
+// Reads the first chunk of a file: a library is walked, entry by entry;
+// any other first chunk answers 1 with nothing read or built.
 int ParseChunk(FILE *f, void *destination);
 
 int ReadMapChannel(FILE *f, int slot, uint32_t count);
@@ -48,3 +51,14 @@ void SetEntryBuilder(EntryBuilder builder);
 
 // Releases what the reader still holds (the record's map slots).
 void ReleaseReaderState();
+
+// What the reader holds on the heap (map slots and SXP data blocks): now,
+// and at most since the last ResetReaderPeak. The slots of an entry are
+// released as soon as the builder has used them.
+struct ReaderMemory {
+    int blocks;
+    size_t bytes;
+    size_t peakBytes;
+};
+ReaderMemory ReaderMemoryUse();
+void ResetReaderPeak();

@@ -1,0 +1,118 @@
+// Map channels, mask channels, their sub-chunks, and SXP data.
+#include "reader/stream.h"
+
+using namespace reader_internal;
+
+namespace {
+
+// ChunkField to map field.
+constexpr float MapParams::*kMapFloats[] = {
+    &MapParams::blur, &MapParams::uScale, &MapParams::vScale, &MapParams::uOffset, &MapParams::vOffset};
+constexpr RGB24 MapParams::*kMapColours[] = {
+    &MapParams::tint1, &MapParams::tint2, &MapParams::redTint, &MapParams::greenTint, &MapParams::blueTint};
+
+static_assert(sizeof kMapFloats / sizeof kMapFloats[0] == FD_TINT1 - FD_BLUR, "map floats");
+static_assert(sizeof kMapColours / sizeof kMapColours[0] == FD_COUNT - FD_TINT1, "map colours");
+
+// Where a map parameter chunk stores its value in the params.
+void *MapTarget(MapParams *p, const ChunkInfo &c)
+{
+    switch (c.role) {
+    case ChunkRole::String: return p->fileName;
+    case ChunkRole::Tiling:
+    case ChunkRole::OldTiling: return &p->tiling;
+    case ChunkRole::MapFloat:
+    case ChunkRole::OldBlur: return &(p->*kMapFloats[c.value - FD_BLUR]);
+    case ChunkRole::MapColour: return &(p->*kMapColours[c.value - FD_TINT1]);
+    default: return p; // the rotation writes its sine and cosine pair
+    }
+}
+
+// The amount a percentage leaf of a map channel gives: the bump channel
+// turns the integer and fraction forms into 4 x percentage, at most 100;
+// the amount chunk 0xA252 is taken as it is everywhere.
+int32_t MapAmount(int slot, ChunkRole role, int16_t percent)
+{
+    if (slot == kBumpSlot && role != ChunkRole::AmountInt)
+        return percent > 20 ? 100 : percent * 4;
+    return percent;
+}
+
+} // namespace
+
+namespace reader_internal {
+
+int GetSlot(int slot, MapSlot **out)
+{
+    MaterialRecord *record = readerScratch.currentRecord;
+    READ_CHECK(record && slot >= 0 && slot < kSlotCount);
+    if (!record->maps[slot])
+        record->maps[slot] = NewMapSlot(slot);
+    READ_CHECK(record->maps[slot]);
+    *out = record->maps[slot];
+    return 1;
+}
+
+} // namespace reader_internal
+
+int ReadMapChannel(FILE *f, int slot, uint32_t count)
+{
+    MapSlot *s;
+    READ_CHECK(GetSlot(slot, &s));
+    s->enabled = 1;
+    return WalkChildren(f, count, [&](const ChunkHeader &child) {
+        const ChunkInfo *c = FindChunkIn(child.id, CP_MAP);
+        if (c && (c->role == ChunkRole::PercentInt || c->role == ChunkRole::PercentFloat ||
+                  c->role == ChunkRole::AmountInt)) {
+            READ_CHECK(ParseChunkAt(f, nullptr, CP_MAP));
+            s->amount = MapAmount(slot, c->role, readerScratch.lastPercent);
+            return 1;
+        }
+        return ReadMapSubChunk(f, child.id, &s->map);
+    });
+}
+
+// Every child goes to the map parameters: a mask has no amount of its own,
+// so percentage leaves here are skipped.
+int ReadMaskChannel(FILE *f, int slot, uint32_t count)
+{
+    MapSlot *s;
+    READ_CHECK(GetSlot(slot, &s));
+    s->enabled = 1;
+    return WalkChildren(f, count, [&](const ChunkHeader &child) { return ReadMapSubChunk(f, child.id, &s->mask); });
+}
+
+int ReadMapSubChunk(FILE *f, uint16_t id, MapParams *params)
+{
+    const ChunkInfo *c = FindChunkIn(id, CP_MASK); // the map parameters
+    if (!c)
+        return SkipChunk(f);
+    READ_CHECK(params);
+    if (c->role == ChunkRole::String)
+        readerScratch.stringLimit = c->stringLimit;
+    return ParseChunkAt(f, MapTarget(params, *c), CP_MASK);
+}
+
+int ReadSxpData(FILE *f, int slot, uint32_t count, int isMask)
+{
+    if (count == 0)
+        return 1;
+    MapSlot *s;
+    READ_CHECK(GetSlot(slot, &s));
+    SxpBlock *&target = isMask ? s->mask.sxpData : s->map.sxpData;
+    ReleaseBlock(target);
+    target = nullptr;
+
+    // The body must be in the file (and countable in the block's int32)
+    // before anything is allocated for it.
+    READ_CHECK(count <= static_cast<uint32_t>(INT32_MAX) - sizeof(SxpBlock) && StreamHolds(f, count));
+    auto *block = static_cast<SxpBlock *>(AllocateBlock(sizeof(SxpBlock) + count));
+    READ_CHECK(block);
+    block->count = static_cast<int32_t>(count);
+    if (!ReadBytes(f, block->Data(), count)) {
+        ReleaseBlock(block);
+        return ReadFailed();
+    }
+    target = block;
+    return 1;
+}

@@ -1,0 +1,133 @@
+// The material record: defaults, map slots, the decal pass, and the heap
+// blocks the reader owns.
+#include "reader/record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "reader/stream.h"
+
+namespace {
+
+// Each block carries its size in front of it, so that what the reader
+// holds can be counted.
+struct alignas(std::max_align_t) BlockHeader {
+    size_t size;
+};
+
+ReaderMemory held = {0, 0, 0};
+
+} // namespace
+
+namespace reader_internal {
+
+void *AllocateBlock(size_t size)
+{
+    if (size > SIZE_MAX - sizeof(BlockHeader))
+        return nullptr;
+    auto *header = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + size));
+    if (!header)
+        return nullptr;
+    header->size = size;
+    held.blocks += 1;
+    held.bytes += size;
+    if (held.bytes > held.peakBytes)
+        held.peakBytes = held.bytes;
+    return header + 1;
+}
+
+void ReleaseBlock(void *block)
+{
+    if (!block)
+        return;
+    BlockHeader *header = static_cast<BlockHeader *>(block) - 1;
+    held.blocks -= 1;
+    held.bytes -= header->size;
+    std::free(header);
+}
+
+} // namespace reader_internal
+
+ReaderMemory ReaderMemoryUse() { return held; }
+
+void ResetReaderPeak() { held.peakBytes = held.bytes; }
+
+void InitMaterialRecord(MaterialRecord *record)
+{
+    std::memset(record, 0, sizeof *record);
+    record->shininess = 50;
+    record->shinStrength = 255;
+    record->shading = 3;
+    record->wireSize = 1.0f;
+}
+
+MapSlot *NewMapSlot(int slot)
+{
+    auto *s = static_cast<MapSlot *>(reader_internal::AllocateBlock(sizeof(MapSlot)));
+    if (!s)
+        return nullptr;
+    std::memset(s, 0, sizeof *s);
+    InitMapSlot(s, slot);
+    return s;
+}
+
+void InitMapSlot(MapSlot *s, int slot)
+{
+    s->amount = 100;
+    InitMapParams(&s->map, slot, 0);
+    InitMapParams(&s->mask, slot, 1);
+}
+
+void InitMapParams(MapParams *p, int slot, int isMask)
+{
+    std::memset(p, 0, sizeof *p);
+    if (slot == kReflectionSlot && !isMask) {
+        // The reflection map: automatic reflection settings, everything else 0.
+        p->isReflection = 1;
+        p->cubicShade = 4;
+        p->cubicAntialias = 0;
+        p->tiling = 0;
+        p->cubicSize = 100;
+        p->cubicNth = 1;
+        return;
+    }
+    // 10 x 0.01 in single precision: the tie rounds to even, just below 0.1f.
+    p->blur = 10 * 0.01f;
+    p->uScale = 1.0f;
+    p->vScale = 1.0f;
+    p->uOffset = 0.0f;
+    p->vOffset = 0.0f;
+    p->angleSin = 0.0f;
+    p->angleCos = 1.0f;
+    p->tint1 = RGB24{0, 0, 0};
+    p->tint2 = RGB24{255, 255, 255};
+    p->redTint = RGB24{255, 0, 0};
+    p->greenTint = RGB24{0, 255, 0};
+    p->blueTint = RGB24{0, 0, 255};
+}
+
+void ApplyDecal(MaterialRecord *record)
+{
+    for (MapSlot *s : record->maps) {
+        if (!s)
+            continue;
+        if (s->map.isReflection != 1)
+            s->map.tiling |= TF_DECAL | TF_NO_TILE;
+        if (s->mask.isReflection != 1)
+            s->mask.tiling |= TF_DECAL | TF_NO_TILE;
+    }
+}
+
+void ReleaseMapSlots(MaterialRecord *record)
+{
+    for (MapSlot *&s : record->maps) {
+        if (!s)
+            continue;
+        reader_internal::ReleaseBlock(s->map.sxpData);
+        reader_internal::ReleaseBlock(s->mask.sxpData);
+        reader_internal::ReleaseBlock(s);
+        s = nullptr;
+    }
+}

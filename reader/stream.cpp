@@ -1,0 +1,85 @@
+// The stream primitives: chunk headers, skipping, peeking, strings.
+#include "reader/stream.h"
+
+namespace reader_internal {
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int ReadFailed()
+{
+    return 0;
+}
+
+int ReadBytes(FILE *f, uint8_t *buffer, size_t n)
+{
+    READ_CHECK(n == 0 || std::fread(buffer, 1, n, f) == n);
+    return 1;
+}
+
+int ReadChunkHeader(FILE *f, ChunkHeader *h)
+{
+    uint8_t raw[kChunkHeaderSize];
+    READ_CHECK(ReadBytes(f, raw, sizeof raw));
+    h->id = LoadU16(raw);
+    h->length = LoadU32(raw + 2);
+    READ_CHECK(h->length >= kChunkHeaderSize);
+    return 1;
+}
+
+int SeekForward(FILE *f, uint32_t n, long maxStep)
+{
+    while (n > 0) {
+        const long step = n > static_cast<unsigned long>(maxStep) ? maxStep : static_cast<long>(n);
+        if (std::fseek(f, step, SEEK_CUR) != 0) {
+            READ_CHECK(std::fseek(f, 0, SEEK_END) == 0);
+            return 1;
+        }
+        n -= static_cast<uint32_t>(step);
+    }
+    return 1;
+}
+
+int StreamHolds(FILE *f, uint32_t n)
+{
+    const long at = std::ftell(f);
+    READ_CHECK(at >= 0);
+    READ_CHECK(std::fseek(f, 0, SEEK_END) == 0);
+    const long end = std::ftell(f);
+    READ_CHECK(std::fseek(f, at, SEEK_SET) == 0);
+    READ_CHECK(end >= at && static_cast<unsigned long>(end - at) >= n);
+    return 1;
+}
+
+} // namespace reader_internal
+
+using namespace reader_internal;
+
+int SkipChunk(FILE *f)
+{
+    ChunkHeader h;
+    READ_CHECK(ReadChunkHeader(f, &h));
+    READ_CHECK(SeekForward(f, h.length - kChunkHeaderSize));
+    return 1;
+}
+
+int PeekChunkHeader(FILE *f, ChunkHeader *h)
+{
+    const long at = std::ftell(f);
+    READ_CHECK(at >= 0);
+    READ_CHECK(ReadChunkHeader(f, h));
+    READ_CHECK(std::fseek(f, at, SEEK_SET) == 0);
+    return 1;
+}
+
+int ReadCString(char *buffer, FILE *f, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        uint8_t byte;
+        READ_CHECK(ReadBytes(f, &byte, 1));
+        buffer[i] = static_cast<char>(byte);
+        if (byte == 0)
+            return 1;
+    }
+    return ReadFailed();
+}

@@ -1,0 +1,117 @@
+// The reader's own helpers, shared by its source files (and its tests):
+// the one failure path, byte decoding, the chunk frame and the child walk.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "chunk_ids.h"
+#include "reader.h"
+
+namespace reader_internal {
+
+// Every failure of a read passes through here (one place for a
+// breakpoint); it answers 0.
+int ReadFailed();
+
+} // namespace reader_internal
+
+// The one check of the reader: when the condition does not hold, the
+// function returns 0 through ReadFailed, and with it every caller.
+#define READ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            return ::reader_internal::ReadFailed();                                                \
+    } while (0)
+
+namespace reader_internal {
+
+// Little-endian decoding, byte by byte.
+inline uint16_t LoadU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t LoadU32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline int16_t LoadI16(const uint8_t *p) { return static_cast<int16_t>(LoadU16(p)); }
+inline int32_t LoadI32(const uint8_t *p) { return static_cast<int32_t>(LoadU32(p)); }
+inline float LoadF32(const uint8_t *p)
+{
+    const uint32_t bits = LoadU32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Reads exactly n bytes (none for n = 0).
+int ReadBytes(FILE *f, uint8_t *buffer, size_t n);
+
+// Reads a 6-byte header. A length below 6 cannot hold its own header: such
+// a chunk is rejected, so that no walk ever stands still or goes backwards.
+int ReadChunkHeader(FILE *f, ChunkHeader *h);
+
+// Moves the stream n bytes forward in steps that a `long` holds (also
+// where it has 32 bits). Where the stream refuses to go that far (a memory
+// stream will not pass its end) it is left at its end instead, so that the
+// next read fails as it does on a disk file. Answers 0 only when the
+// stream can be moved neither way.
+int SeekForward(FILE *f, uint32_t n, long maxStep = LONG_MAX);
+
+// 1 when the stream still holds at least n bytes after its position.
+int StreamHolds(FILE *f, uint32_t n);
+
+// The frame of every chunk: reads the header at the current position and
+// handles the chunk when it is recognised in `place` (ChunkPlace bits).
+// A chunk without a handler there answers 1 at once, the stream just after
+// its header. `destination` is the place the chunk's value goes to, for
+// the handlers that take one.
+int ParseChunkAt(FILE *f, void *destination, uint8_t place);
+
+// Walks the sub-chunks of a body of `remaining` bytes: peeks each child,
+// hands its header to visit (which reads or skips the whole child and
+// answers 1 or 0) and subtracts the child's length field, until the count
+// is exactly 0. A count that passes zero without meeting it goes on
+// walking beyond the parent until a read fails.
+template <typename Visit>
+int WalkChildren(FILE *f, uint32_t remaining, Visit visit)
+{
+    while (remaining != 0) {
+        ChunkHeader child;
+        READ_CHECK(PeekChunkHeader(f, &child));
+        READ_CHECK(visit(child));
+        remaining -= child.length;
+    }
+    return 1;
+}
+
+// What follows a payload in a body: complete sub-chunks, skipped unread.
+inline int PassOver(FILE *f, uint32_t remaining)
+{
+    return WalkChildren(f, remaining, [f](const ChunkHeader &) { return SkipChunk(f); });
+}
+
+// The conversion of a 32-bit x86 build: a value in range truncates toward
+// zero; one out of range, infinite or NaN gives the integer indefinite
+// value 0x80000000.
+inline int32_t TruncateToInt32(double v)
+{
+    if (v > -2147483649.0 && v < 2147483648.0)
+        return static_cast<int32_t>(v);
+    return INT32_MIN;
+}
+
+// The slot of the current record, created when needed.
+int GetSlot(int slot, MapSlot **out);
+
+// The end-of-entry fix-ups, in order: wire-frame shading, negative falloff,
+// the decal pass, the missing shininess strength.
+void ApplyEntryFixUps(MaterialRecord *record);
+
+// The heap blocks of the reader (map slots and SXP data), counted.
+void *AllocateBlock(size_t size);
+void ReleaseBlock(void *block);
+
+} // namespace reader_internal

@@ -1,0 +1,205 @@
+// The stream primitives: headers, skipping, peeking, strings, long seeks.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+
+#include "reader/stream.h"
+#include "reader_support.h"
+
+namespace {
+
+using vt::ChunkWriter;
+using vt::MemoryFile;
+
+std::vector<uint8_t> Header(uint16_t id, uint32_t length)
+{
+    ChunkWriter w;
+    w.u16(id).u32(length);
+    return w.data();
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(SkipChunk, EndsAtTheEndOfTheChunk)
+{
+    ChunkWriter w;
+    w.begin(0x1234).u32(0xDEADBEEF).u16(7).end().u16(0xA000);
+    MemoryFile f(w.data());
+    EXPECT_EQ(SkipChunk(f.get()), 1);
+    EXPECT_EQ(std::ftell(f.get()), 12);
+}
+
+TEST(SkipChunk, HeaderOnlyChunk)
+{
+    MemoryFile f(Header(0xA081, 6));
+    EXPECT_EQ(SkipChunk(f.get()), 1);
+    EXPECT_EQ(std::ftell(f.get()), 6);
+}
+
+TEST(SkipChunk, ShortHeaderFails)
+{
+    for (size_t n = 0; n < 6; ++n) {
+        std::vector<uint8_t> bytes = Header(0x1234, 6);
+        bytes.resize(n);
+        MemoryFile f(bytes);
+        EXPECT_EQ(SkipChunk(f.get()), 0) << n << " bytes";
+    }
+}
+
+TEST(SkipChunk, LengthBelowTheHeaderIsRejected)
+{
+    for (uint32_t length = 0; length < 6; ++length) {
+        MemoryFile f(Concat(Header(0x1234, length), Header(0x1234, 6)));
+        EXPECT_EQ(SkipChunk(f.get()), 0) << "length " << length;
+    }
+}
+
+TEST(SkipChunk, PastTheEndIsNoFailureButTheNextReadFails)
+{
+    MemoryFile f(Header(0x1234, 100));
+    EXPECT_EQ(SkipChunk(f.get()), 1);
+    ChunkHeader h;
+    EXPECT_EQ(PeekChunkHeader(f.get(), &h), 0);
+}
+
+TEST(SkipChunk, PastTheEndOfADiskFile)
+{
+    vt::TempFile file(Header(0x1234, 100));
+    FILE *f = std::fopen(file.path().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(SkipChunk(f), 1);
+    ChunkHeader h;
+    EXPECT_EQ(PeekChunkHeader(f, &h), 0);
+    std::fclose(f);
+}
+
+TEST(PeekChunkHeader, ReadsTheHeaderAndGoesBack)
+{
+    ChunkWriter w;
+    w.u8(0).begin(0xA020).rgb(1, 2, 3).end();
+    MemoryFile f(w.data());
+    ASSERT_EQ(std::fseek(f.get(), 1, SEEK_SET), 0);
+    ChunkHeader h{};
+    EXPECT_EQ(PeekChunkHeader(f.get(), &h), 1);
+    EXPECT_EQ(h.id, 0xA020);
+    EXPECT_EQ(h.length, 9u);
+    EXPECT_EQ(std::ftell(f.get()), 1);
+}
+
+TEST(PeekChunkHeader, DecodesLittleEndianLengths)
+{
+    MemoryFile f(Header(0xBEEF, 0x89ABCDEFu));
+    ChunkHeader h{};
+    EXPECT_EQ(PeekChunkHeader(f.get(), &h), 1);
+    EXPECT_EQ(h.id, 0xBEEF);
+    EXPECT_EQ(h.length, 0x89ABCDEFu);
+}
+
+TEST(PeekChunkHeader, ShortOrTooSmallFails)
+{
+    ChunkHeader h;
+    std::vector<uint8_t> cut = Header(0x1234, 6);
+    cut.resize(5);
+    MemoryFile shortFile(cut);
+    EXPECT_EQ(PeekChunkHeader(shortFile.get(), &h), 0);
+    for (uint32_t length = 0; length < 6; ++length) {
+        MemoryFile f(Header(0x1234, length));
+        EXPECT_EQ(PeekChunkHeader(f.get(), &h), 0) << "length " << length;
+    }
+}
+
+struct CStringCase {
+    std::vector<uint8_t> bytes;
+    int limit;
+    int result;
+    std::string text; // when read
+    long position;    // after the call
+};
+
+class ReadCStringTest : public ::testing::TestWithParam<CStringCase> {};
+
+TEST_P(ReadCStringTest, Reads)
+{
+    const CStringCase &c = GetParam();
+    MemoryFile f(c.bytes);
+    char buffer[32];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(ReadCString(buffer, f.get(), c.limit), c.result);
+    if (c.result) {
+        EXPECT_STREQ(buffer, c.text.c_str());
+    }
+    EXPECT_EQ(std::ftell(f.get()), c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadCStringTest,
+    ::testing::Values(CStringCase{{'R', 'E', 'D', 0, 'z'}, 17, 1, "RED", 4},   // stops after the NUL
+                      CStringCase{{'R', 'E', 'D', 0}, 4, 1, "RED", 4},         // NUL is the last allowed byte
+                      CStringCase{{'R', 'E', 'D', 0}, 3, 0, "", 3},            // no NUL within the limit
+                      CStringCase{{0}, 1, 1, "", 1},                           // empty string
+                      CStringCase{{'A', 'B'}, 17, 0, "", 2},                   // file ends
+                      CStringCase{{'A', 0}, 0, 0, "", 0}));                    // limit 0 reads nothing
+
+TEST(SeekForward, StepsAddUp)
+{
+    std::vector<uint8_t> bytes(64, 0);
+    MemoryFile f(bytes);
+    EXPECT_EQ(reader_internal::SeekForward(f.get(), 10, 3), 1);
+    EXPECT_EQ(std::ftell(f.get()), 10);
+    EXPECT_EQ(reader_internal::SeekForward(f.get(), 0, 3), 1);
+    EXPECT_EQ(std::ftell(f.get()), 10);
+}
+
+TEST(SeekForward, RefusedSeekLeavesTheStreamAtItsEnd)
+{
+    std::vector<uint8_t> bytes(64, 0);
+    MemoryFile f(bytes);
+    EXPECT_EQ(reader_internal::SeekForward(f.get(), 1000, LONG_MAX), 1);
+    EXPECT_EQ(std::ftell(f.get()), 64);
+}
+
+// A length whose body is above 2^31 - 1 does not fit a 32-bit `long`; in
+// steps of at most that size it still goes forward.
+TEST(SeekForward, BodiesAboveThe32BitLongRangeGoForward)
+{
+    if (sizeof(long) < 8)
+        GTEST_SKIP() << "positions above 2^31 need a 64-bit long here";
+    vt::TempFile file(std::vector<uint8_t>(16, 0));
+    FILE *f = std::fopen(file.path().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    const uint32_t body = 0xFFFFFFF9u; // length 0xFFFFFFFF - 6
+    EXPECT_EQ(reader_internal::SeekForward(f, body, 0x7FFFFFFFL), 1);
+    EXPECT_EQ(std::ftell(f), static_cast<long>(body));
+    std::fclose(f);
+}
+
+TEST(SeekForward, BodiesAboveThe32BitLongRangeInAMemoryStream)
+{
+    std::vector<uint8_t> bytes(16, 0);
+    MemoryFile f(bytes);
+    ASSERT_EQ(std::fseek(f.get(), 8, SEEK_SET), 0);
+    EXPECT_EQ(reader_internal::SeekForward(f.get(), 0x80000000u, 0x7FFFFFFFL), 1);
+    EXPECT_EQ(std::ftell(f.get()), 16); // at the end, not behind the start
+}
+
+TEST(TruncateToInt32, X86Conversion)
+{
+    using reader_internal::TruncateToInt32;
+    EXPECT_EQ(TruncateToInt32(178.4999), 178);
+    EXPECT_EQ(TruncateToInt32(-127.5), -127);
+    EXPECT_EQ(TruncateToInt32(2147483647.9), INT32_MAX);
+    EXPECT_EQ(TruncateToInt32(-2147483648.9), INT32_MIN);
+    EXPECT_EQ(TruncateToInt32(2147483648.0), INT32_MIN);
+    EXPECT_EQ(TruncateToInt32(-2147483649.0), INT32_MIN);
+    EXPECT_EQ(TruncateToInt32(1e300), INT32_MIN);
+    EXPECT_EQ(TruncateToInt32(HUGE_VAL), INT32_MIN);
+    EXPECT_EQ(TruncateToInt32(-HUGE_VAL), INT32_MIN);
+    EXPECT_EQ(TruncateToInt32(std::nan("")), INT32_MIN);
+}
+
+} // namespace
