@@ -1,0 +1,284 @@
+// The command-line host answering the options dialog: from its flags, with
+// OK when nobody is there, and by a person at a terminal (a pseudo-terminal
+// here), who sees the dialog drawn from the template's own texts.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dialog_support.h"
+#include "support/chunk_writer.h"
+
+namespace {
+
+const std::string kVantrel = std::string(VANTREL_BIN_DIR) + "/vantrel";
+
+std::vector<uint8_t> Library()
+{
+    vt::ChunkWriter w;
+    w.begin(0x3DAA);
+    for (const char *name : {"RED", "GREEN"})
+        w.begin(0xAFFF).name(name).end();
+    w.end();
+    return w.data();
+}
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The "options" object of the JSON state, without spaces.
+std::string Options(const std::string &json)
+{
+    const size_t at = json.find("\"options\"");
+    if (at == std::string::npos)
+        return "";
+    const size_t open = json.find('{', at), close = json.find('}', at);
+    std::string out;
+    for (char c : json.substr(open, close - open + 1))
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Runs vantrel with standard input from /dev/null: no terminal.
+Result RunWithoutTerminal(const std::string &args)
+{
+    Result r;
+    FILE *p = popen((kVantrel + " " + args + " </dev/null 2>/dev/null").c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+struct FlagCase {
+    const char *flags;
+    int status;
+    const char *options;
+    size_t spheres;
+};
+
+class DialogFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(DialogFlags, AnswerTheDialog)
+{
+    vt::TempFile file(Library());
+    const FlagCase &c = GetParam();
+    const Result r = RunWithoutTerminal(std::string("import --json ") + c.flags + " " + file.path());
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(Options(r.out), c.options);
+    size_t nodes = 0;
+    for (size_t at = r.out.find("\"position\""); at != std::string::npos;
+         at = r.out.find("\"position\"", at + 1))
+        ++nodes;
+    EXPECT_EQ(nodes, c.spheres);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, DialogFlags,
+    ::testing::Values(FlagCase{"", 0, "{\"createSceneEntries\":0,\"newLibrary\":1}", 0},
+                      FlagCase{"--scene", 0, "{\"createSceneEntries\":1,\"newLibrary\":1}", 2},
+                      FlagCase{"--add", 0, "{\"createSceneEntries\":0,\"newLibrary\":0}", 0},
+                      FlagCase{"--scene --add", 0, "{\"createSceneEntries\":1,\"newLibrary\":0}", 2},
+                      FlagCase{"--scene --cancel", 1, "{\"createSceneEntries\":0,\"newLibrary\":0}", 0},
+                      FlagCase{"--no-prompt", 0, "{\"createSceneEntries\":0,\"newLibrary\":0}", 0}));
+
+// vantrel on a pseudo-terminal: what it draws there, and keys typed in it.
+class Terminal {
+public:
+    explicit Terminal(const std::string &file)
+    {
+        char tmpl[] = "/tmp/vantrel-tty-XXXXXX";
+        const int fd = mkstemp(tmpl);
+        if (fd >= 0)
+            close(fd);
+        outPath_ = tmpl;
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            // The JSON goes to a file; the terminal shows only the dialog.
+            const int out = open(outPath_.c_str(), O_WRONLY | O_TRUNC);
+            dup2(out, STDOUT_FILENO);
+            execl(kVantrel.c_str(), "vantrel", "import", "--json", file.c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Terminal()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            close(master_);
+        unlink(outPath_.c_str());
+    }
+
+    bool Started() const { return pid_ > 0; }
+
+    // Reads what the program draws until text appears in it (escape
+    // sequences removed); false if it does not within a generous while,
+    // so that a broken program fails the test instead of hanging it.
+    bool WaitFor(const std::string &text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Plain().find(text, seen_) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 100) == 1) {
+                char buf[1024];
+                const ssize_t n = read(master_, buf, sizeof buf);
+                if (n <= 0)
+                    return Plain().find(text, seen_) != std::string::npos;
+                screen_.append(buf, static_cast<size_t>(n));
+            }
+        }
+        seen_ = Plain().find(text, seen_) + text.size();
+        return true;
+    }
+
+    void Type(const std::string &keys) { (void)!write(master_, keys.data(), keys.size()); }
+
+    // Waits for the program to end; its exit status.
+    int Wait()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int st = 0;
+        while (waitpid(pid_, &st, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 50) == 1) {
+                char buf[1024];
+                const ssize_t n = read(master_, buf, sizeof buf);
+                if (n > 0)
+                    screen_.append(buf, static_cast<size_t>(n));
+            }
+        }
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return status_;
+    }
+
+    std::string Json() const { return ReadAll(outPath_); }
+
+    // The screen's text without terminal escapes.
+    std::string Plain() const
+    {
+        std::string out;
+        for (size_t i = 0; i < screen_.size(); ++i) {
+            if (screen_[i] == '\x1b' && i + 1 < screen_.size() && screen_[i + 1] == '[') {
+                i += 2;
+                while (i < screen_.size() && !std::isalpha(static_cast<unsigned char>(screen_[i])))
+                    ++i;
+                continue;
+            }
+            if (screen_[i] != '\r')
+                out += screen_[i];
+        }
+        return out;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int status_ = -1;
+    std::string outPath_;
+    std::string screen_;
+    size_t seen_ = 0;
+};
+
+// The texts of dialog 104 as compiled, without access-key markers.
+std::vector<std::string> TemplateTexts()
+{
+    std::vector<std::string> texts;
+    const std::vector<standin::Resource> res = dlgtest::CompiledResources();
+    const standin::Resource *r = standin::FindResourceEntry(
+        res, standin::ResId::Ordinal(standin::RES_TYPE_DIALOG), standin::ResId::Ordinal(104));
+    standin::DialogTemplate t;
+    if (r && standin::ParseDialogTemplate(r->data.data(), r->data.size(), t)) {
+        texts.push_back(t.title);
+        for (const auto &item : t.items)
+            texts.push_back(standin::PlainText(item.title.name));
+    }
+    return texts;
+}
+
+TEST(DialogAtTerminal, ShowsTheTemplatesTextsAndTakesAccessKeysAndEnter)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path());
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    const std::string first = tty.Plain();
+    const std::vector<std::string> texts = TemplateTexts();
+    ASSERT_EQ(texts.size(), 12u);
+    for (const std::string &t : texts)
+        EXPECT_NE(first.find(t), std::string::npos) << "\"" << t << "\" not shown in\n" << first;
+    EXPECT_NE(first.find("[ ] create scene entries"), std::string::npos) << first;
+    EXPECT_NE(first.find("( ) add to library"), std::string::npos) << first;
+    EXPECT_NE(first.find("(*) create new library"), std::string::npos) << first;
+
+    tty.Type("s");
+    ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
+    tty.Type("l");
+    ASSERT_TRUE(tty.WaitFor("(*) add to library")) << tty.Plain();
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+    EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":1,\"newLibrary\":0}");
+}
+
+TEST(DialogAtTerminal, NumbersClickAndQCancels)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path());
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.Type("1");
+    ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
+    tty.Type("q");
+    EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
+    EXPECT_NE(tty.Plain().find("Cancel\n"), std::string::npos);
+    EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
+}
+
+TEST(DialogAtTerminal, EscapeCancelsButAnArrowKeyDoesNothing)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path());
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.Type("\x1b[A"); // up arrow
+    tty.Type("2");
+    ASSERT_TRUE(tty.WaitFor("(*) add to library")) << tty.Plain();
+    tty.Type("\x1b");
+    EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
+}
+
+} // namespace

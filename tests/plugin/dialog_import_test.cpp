@@ -1,0 +1,164 @@
+// The options dialog inside an import: what each answer does to the
+// scene, the host's material library and the views, and imports without
+// prompts before and after a confirmed dialog.
+#include <gtest/gtest.h>
+
+#include "builder/material_table.h"
+#include "dialog_support.h"
+#include "plugin/dialog.h"
+#include "plugin/importer.h"
+#include "standin/model.h"
+#include "support/chunk_writer.h"
+
+namespace {
+
+using standin::UserAction;
+
+std::vector<uint8_t> Library(const std::vector<std::string> &names)
+{
+    vt::ChunkWriter w;
+    w.begin(0x3DAA);
+    for (const std::string &n : names)
+        w.begin(0xAFFF).name(n).end();
+    w.end();
+    return w.data();
+}
+
+class DialogImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        standin::ResetUi();
+        session = &standin::NewSession();
+        ImportOptions = {0, 0};
+        ModuleInstance = module.handle();
+        // The library holds one material before the imports.
+        vt::TempFile first(Library({"OLD"}));
+        ASSERT_EQ(ImportFile(first.path().c_str(), session->Import(), session->Core(), 1), 1);
+        ASSERT_EQ(Names(), (std::vector<std::string>{"OLD"}));
+        session->redraws = 0;
+    }
+    void TearDown() override
+    {
+        ModuleInstance = nullptr;
+        standin::ResetUi();
+    }
+
+    int Import(int suppressPrompts)
+    {
+        vt::TempFile file(Library({"A", "B", "C"}));
+        return ImportFile(file.path().c_str(), session->Import(), session->Core(), suppressPrompts);
+    }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (MtlBase *m : session->library)
+            names.push_back(m->GetName().data());
+        return names;
+    }
+
+    dlgtest::FakeModule module{dlgtest::CompiledRes()};
+    standin::Session *session = nullptr;
+};
+
+struct PlaceCase {
+    const char *name;
+    std::vector<UserAction> answer;
+    int result;
+    std::vector<std::string> library;
+    size_t spheres;
+    int redraws;
+};
+
+std::ostream &operator<<(std::ostream &os, const PlaceCase &c) { return os << c.name; }
+
+class DialogImportAnswer : public DialogImport, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(DialogImportAnswer, PlacesAsAnswered)
+{
+    const PlaceCase &c = GetParam();
+    ImportOptions = {1, 1}; // what a Cancel must not bring into play
+    standin::ScriptDialogs(c.answer);
+    EXPECT_EQ(Import(0), c.result);
+    EXPECT_EQ(Names(), c.library);
+    EXPECT_EQ(session->scene.size(), c.spheres);
+    EXPECT_EQ(session->redraws, c.redraws);
+    // The materials read stay in the table whatever the answer.
+    EXPECT_EQ(MaterialTableCount(), 3);
+    EXPECT_EQ(standin::DialogRuns().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DialogImportAnswer,
+    ::testing::Values(
+        PlaceCase{"OkUntouchedReplacesTheLibraryWithoutSpheres",
+                  {UserAction::PressEnter()},
+                  1,
+                  {"A", "B", "C"},
+                  0,
+                  1},
+        PlaceCase{"AddToLibraryKeepsWhatItHeld",
+                  {UserAction::ClickOn(1029), UserAction::PressEnter()},
+                  1,
+                  {"OLD", "A", "B", "C"},
+                  0,
+                  1},
+        PlaceCase{"SceneEntriesMakeSpheres",
+                  {UserAction::ClickOn(1034), UserAction::ClickOn(IDOK)},
+                  1,
+                  {"A", "B", "C"},
+                  3,
+                  1},
+        PlaceCase{"CancelFailsAndPlacesNothing",
+                  {UserAction::ClickOn(1029), UserAction::ClickOn(IDCANCEL)},
+                  0,
+                  {"OLD"},
+                  0,
+                  0},
+        PlaceCase{"CloseBoxFailsAndPlacesNothing", {UserAction::PressCloseBox()}, 0, {"OLD"}, 0, 0}),
+    [](const ::testing::TestParamInfo<PlaceCase> &p) { return std::string(p.param.name); });
+
+TEST_F(DialogImport, CancelLeavesTheOptionsOfTheLastOk)
+{
+    standin::ScriptDialogs({UserAction::ClickOn(1034), UserAction::ClickOn(1029),
+                            UserAction::PressEnter(), UserAction::ClickOn(1029),
+                            UserAction::PressEscape()});
+    ASSERT_EQ(Import(0), 1);
+    ASSERT_EQ(Import(0), 0);
+    EXPECT_EQ(ImportOptions.createSceneEntries, 1);
+    EXPECT_EQ(ImportOptions.newLibrary, 0);
+}
+
+TEST_F(DialogImport, WithoutPromptsBeforeAnyDialogTheLoadValuesApply)
+{
+    auto script = standin::ScriptDialogs({UserAction::ClickOn(1034), UserAction::PressEnter()});
+    ASSERT_EQ(Import(1), 1);
+    EXPECT_TRUE(standin::DialogRuns().empty());
+    EXPECT_EQ(script->Remaining(), 2u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"OLD", "A", "B", "C"}));
+    EXPECT_TRUE(session->scene.empty());
+}
+
+TEST_F(DialogImport, WithoutPromptsAfterAConfirmedDialogItsChoicesApplyAgain)
+{
+    standin::ScriptDialogs({UserAction::ClickOn(1034), UserAction::PressEnter()});
+    ASSERT_EQ(Import(0), 1);
+    EXPECT_EQ(session->scene.size(), 3u);
+    ASSERT_EQ(Import(1), 1);
+    EXPECT_EQ(standin::DialogRuns().size(), 1u);
+    EXPECT_EQ(session->scene.size(), 6u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"})) << "emptied again";
+}
+
+TEST_F(DialogImport, ADialogThatCannotBeShownFailsTheImportLikeCancel)
+{
+    ModuleInstance = nullptr;
+    EXPECT_EQ(Import(0), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"OLD"}));
+    EXPECT_TRUE(session->scene.empty());
+    EXPECT_EQ(session->redraws, 0);
+    EXPECT_EQ(standin::DialogRuns().back().result, -1);
+}
+
+} // namespace

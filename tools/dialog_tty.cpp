@@ -1,0 +1,456 @@
+// Answering the options dialog from the command line or at the terminal.
+#include "tools/dialog_tty.h"
+
+#if defined(_WIN32)
+
+#include <cstdio>
+
+// On Windows the system shows the dialog itself and the person answers it
+// there; the flags cannot answer it.
+void InstallDialogResponder(const DialogAnswer &answer)
+{
+    if (answer.scene || answer.add || answer.cancel)
+        std::fputs("vantrel: on Windows the options dialog is answered in the dialog itself; "
+                   "--scene, --add and --cancel are not used\n",
+                   stderr);
+}
+
+#else
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using standin::Control;
+using standin::ControlKind;
+using standin::Dialog;
+using standin::UserAction;
+
+namespace {
+
+constexpr uint32_t SS_TYPEMASK = 0x1F;
+constexpr uint32_t SS_CENTER_STYLE = 0x1;
+constexpr uint32_t SS_RIGHT_STYLE = 0x2;
+constexpr int KEY_ESCAPE = 27;
+constexpr int KEY_END_OF_INPUT = -1;
+
+bool Clickable(const Control &c)
+{
+    return c.className == "Button" && c.kind != ControlKind::GroupBox && c.visible;
+}
+
+// The controls a person can pick by number, in template order, numbered
+// from 1.
+std::vector<const Control *> Numbered(const Dialog &d)
+{
+    std::vector<const Control *> out;
+    for (const Control &c : d.controls)
+        if (Clickable(c))
+            out.push_back(&c);
+    return out;
+}
+
+// The control whose text reads plain (without its access-key marker, in any
+// case), among those of a kind.
+const Control *ByText(const Dialog &d, const std::string &plain, bool (*kind)(ControlKind))
+{
+    auto lower = [](std::string s) {
+        for (char &ch : s)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    for (const Control &c : d.controls)
+        if (kind(c.kind) && lower(standin::PlainText(c.text)) == lower(plain))
+            return &c;
+    return nullptr;
+}
+
+bool IsCheckBox(ControlKind k) { return k == ControlKind::AutoCheckBox || k == ControlKind::CheckBox; }
+bool IsRadio(ControlKind k)
+{
+    return k == ControlKind::AutoRadioButton || k == ControlKind::RadioButton;
+}
+
+class FromFlags : public standin::DialogResponder {
+public:
+    explicit FromFlags(const DialogAnswer &a) : answer_(a) {}
+
+    void Opened(const Dialog &d) override
+    {
+        plan_.clear();
+        bool missing = false;
+        auto select = [&](const char *text, bool (*kind)(ControlKind)) {
+            const Control *c = ByText(d, text, kind);
+            if (!c) {
+                std::fprintf(stderr, "vantrel: the dialog \"%s\" has no control \"%s\"\n",
+                             d.caption.c_str(), text);
+                missing = true;
+            } else if (c->check != BST_CHECKED) {
+                plan_.push_back(UserAction::ClickOn(c->id));
+            }
+        };
+        if (answer_.scene)
+            select("create scene entries", IsCheckBox);
+        if (answer_.add)
+            select("add to library", IsRadio);
+        // A dialog that cannot be answered as asked is cancelled rather than
+        // confirmed with other choices.
+        plan_.push_back(UserAction::ClickOn(answer_.cancel || missing ? IDCANCEL : IDOK));
+    }
+
+    std::optional<UserAction> Next(const Dialog &) override
+    {
+        if (plan_.empty())
+            return std::nullopt;
+        UserAction a = plan_.front();
+        plan_.pop_front();
+        return a;
+    }
+
+private:
+    DialogAnswer answer_;
+    std::deque<UserAction> plan_;
+};
+
+class EnterOnly : public standin::DialogResponder {
+public:
+    void Opened(const Dialog &) override { pressed_ = false; }
+    std::optional<UserAction> Next(const Dialog &) override
+    {
+        if (pressed_)
+            return std::nullopt;
+        pressed_ = true;
+        return UserAction::PressEnter();
+    }
+
+private:
+    bool pressed_ = false;
+};
+
+// One line of the drawing, filled at columns.
+struct Line {
+    std::string text;   // what is shown
+    size_t width = 0;   // its width in columns (escapes take none)
+
+    void Put(size_t col, const std::string &s, size_t w)
+    {
+        // Text that would overlap what the line holds goes after it.
+        if (width > 0 && col <= width)
+            col = width + 1;
+        if (col > width) {
+            text.append(col - width, ' ');
+            width = col;
+        }
+        text += s;
+        width += w;
+    }
+};
+
+// A control's text with its access-key letter underlined, and its width.
+std::pair<std::string, size_t> Label(const std::string &text, bool underline)
+{
+    if (!underline)
+        return {text, text.size()};
+    std::string out;
+    size_t width = 0;
+    bool marked = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            const char next = text[++i];
+            if (next != '&' && !marked) {
+                out += "\x1b[4m";
+                out += next;
+                out += "\x1b[24m";
+                marked = true;
+            } else {
+                out += next;
+            }
+            ++width;
+            continue;
+        }
+        if (text[i] == '&')
+            continue;
+        out += text[i];
+        ++width;
+    }
+    return {out, width};
+}
+
+// Dialog units across per terminal column: about one average character of
+// the dialog's font.
+constexpr int UNITS_PER_COLUMN = 4;
+
+class AtTerminal : public standin::DialogResponder {
+public:
+    AtTerminal()
+    {
+        out_ = std::fopen("/dev/tty", "w");
+        if (!out_)
+            out_ = stderr;
+    }
+    ~AtTerminal() override
+    {
+        LeaveRaw();
+        if (out_ && out_ != stderr)
+            std::fclose(out_);
+    }
+
+    void Opened(const Dialog &) override { drawnLines_ = 0; }
+
+    std::optional<UserAction> Next(const Dialog &d) override
+    {
+        // Keys are read one at a time, unechoed, from before the dialog is
+        // drawn until the person closes it.
+        EnterRaw();
+        Draw(d);
+        for (;;) {
+            std::optional<UserAction> a = KeyAction(d, ReadKey());
+            if (!a)
+                continue;
+            const bool ok = a->kind == UserAction::Kind::Enter ||
+                            (a->kind == UserAction::Kind::Click && a->id == IDOK);
+            const bool cancel = a->kind == UserAction::Kind::Escape ||
+                                (a->kind == UserAction::Kind::Click && a->id == IDCANCEL);
+            if (ok || cancel) {
+                std::fputs(ok ? "OK\n" : "Cancel\n", out_);
+                std::fflush(out_);
+                drawnLines_ = 0;
+                LeaveRaw();
+            }
+            return a;
+        }
+    }
+
+private:
+    void EnterRaw()
+    {
+        if (raw_ || tcgetattr(STDIN_FILENO, &saved_) != 0)
+            return;
+        termios t = saved_;
+        t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+    }
+
+    void LeaveRaw()
+    {
+        if (raw_)
+            tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        raw_ = false;
+    }
+
+    void Draw(const Dialog &d)
+    {
+        const std::string drawing = DrawDialog(d, true);
+        if (drawnLines_ > 0)
+            std::fprintf(out_, "\x1b[%dA\r", drawnLines_);
+        int lines = 0;
+        size_t start = 0;
+        while (start < drawing.size()) {
+            size_t end = drawing.find('\n', start);
+            if (end == std::string::npos)
+                end = drawing.size();
+            std::fprintf(out_, "%s\x1b[K\n", drawing.substr(start, end - start).c_str());
+            ++lines;
+            start = end + 1;
+        }
+        drawnLines_ = lines;
+        std::fflush(out_);
+    }
+
+    // One key from standard input. An escape sequence (an arrow key) reads
+    // as 0, the end of input as KEY_END_OF_INPUT.
+    static int ReadKey()
+    {
+        const int key = ReadByte(-1);
+        if (key != KEY_ESCAPE)
+            return key;
+        // A lone Escape, or the start of a sequence whose next byte follows
+        // at once: ESC [ parameters final, or ESC O letter.
+        const int second = ReadByte(30);
+        if (second < 0)
+            return KEY_ESCAPE;
+        if (second == '[') {
+            int b;
+            do
+                b = ReadByte(30);
+            while (b >= 0 && !(b >= 0x40 && b <= 0x7E));
+        } else if (second == 'O') {
+            ReadByte(30);
+        }
+        return 0;
+    }
+
+    // A byte of standard input, waiting at most ms milliseconds (-1: as
+    // long as it takes); -1 when none came.
+    static int ReadByte(int ms)
+    {
+        if (ms >= 0) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (poll(&p, 1, ms) != 1 || !(p.revents & POLLIN))
+                return -1;
+        }
+        unsigned char ch = 0;
+        return read(STDIN_FILENO, &ch, 1) == 1 ? ch : -1;
+    }
+
+    FILE *out_ = nullptr;
+    int drawnLines_ = 0;
+    termios saved_{};
+    bool raw_ = false;
+};
+
+} // namespace
+
+std::shared_ptr<standin::DialogResponder> FlagResponder(const DialogAnswer &answer)
+{
+    return std::make_shared<FromFlags>(answer);
+}
+
+std::string DrawDialog(const Dialog &d, bool underline)
+{
+    const std::vector<const Control *> numbered = Numbered(d);
+    std::map<const Control *, size_t> number;
+    for (size_t i = 0; i < numbered.size(); ++i)
+        number[numbered[i]] = i + 1;
+
+    // Rows by the controls' vertical positions, in order; each row's
+    // controls from left to right.
+    std::vector<const Control *> order;
+    for (const Control &c : d.controls)
+        if (c.visible)
+            order.push_back(&c);
+    std::stable_sort(order.begin(), order.end(), [](const Control *a, const Control *b) {
+        return a->y != b->y ? a->y < b->y : a->x < b->x;
+    });
+
+    std::vector<Line> rows;
+    int rowY = 0;
+    for (const Control *c : order) {
+        if (rows.empty() || c->y != rowY) {
+            rows.emplace_back();
+            rowY = c->y;
+        }
+        Line &row = rows.back();
+        const size_t col = static_cast<size_t>(std::max(0, c->x / UNITS_PER_COLUMN));
+        const size_t span = static_cast<size_t>(std::max(0, c->cx / UNITS_PER_COLUMN));
+        auto [label, width] = Label(c->text, underline);
+        std::string shown;
+        size_t shownWidth = 0;
+        switch (c->kind) {
+        case ControlKind::Static: {
+            size_t at = col;
+            const uint32_t align = c->style & SS_TYPEMASK;
+            if (align == SS_CENTER_STYLE && span > width)
+                at = col + (span - width) / 2;
+            else if (align == SS_RIGHT_STYLE && span > width)
+                at = col + span - width;
+            row.Put(at, label, width);
+            continue;
+        }
+        case ControlKind::GroupBox: {
+            shown = "- " + label + " ";
+            shownWidth = width + 3;
+            const size_t fill = span > shownWidth ? span - shownWidth : 1;
+            shown.append(fill, '-');
+            shownWidth += fill;
+            break;
+        }
+        case ControlKind::CheckBox:
+        case ControlKind::AutoCheckBox:
+        case ControlKind::ThreeState:
+        case ControlKind::AutoThreeState:
+            shown = c->check == BST_CHECKED ? "[x] " : c->check == 2 ? "[-] " : "[ ] ";
+            shown += label;
+            shownWidth = 4 + width;
+            break;
+        case ControlKind::RadioButton:
+        case ControlKind::AutoRadioButton:
+            shown = std::string(c->check == BST_CHECKED ? "(*) " : "( ) ") + label;
+            shownWidth = 4 + width;
+            break;
+        case ControlKind::DefPushButton:
+            shown = "<" + label + ">";
+            shownWidth = width + 2;
+            break;
+        default:
+            shown = "[" + label + "]";
+            shownWidth = width + 2;
+            break;
+        }
+        if (number.count(c)) {
+            const std::string n = std::to_string(number[c]) + " ";
+            shown = n + shown;
+            shownWidth += n.size();
+        }
+        row.Put(col, shown, shownWidth);
+    }
+
+    size_t inner = static_cast<size_t>(std::max(0, d.cx / UNITS_PER_COLUMN));
+    inner = std::max(inner, d.caption.size() + 4);
+    for (const Line &r : rows)
+        inner = std::max(inner, r.width);
+
+    std::string out = "+- " + d.caption + " ";
+    out.append(inner + 2 - std::min(inner + 2, d.caption.size() + 3), '-');
+    out += "+\n";
+    for (const Line &r : rows)
+        out += "| " + r.text + std::string(inner - r.width, ' ') + " |\n";
+    out += "+" + std::string(inner + 2, '-') + "+\n";
+
+    std::string keys;
+    for (const Control *c : numbered)
+        if (c->accessKey)
+            keys += std::string(keys.empty() ? "" : ", ") + c->accessKey;
+    out += "  ";
+    if (!keys.empty())
+        out += keys + " or ";
+    out += "1-" + std::to_string(numbered.size()) + ": click   Enter: OK   Esc or q: Cancel\n";
+    return out;
+}
+
+std::optional<UserAction> KeyAction(const Dialog &d, int key)
+{
+    if (key == '\r' || key == '\n')
+        return UserAction::PressEnter();
+    if (key == KEY_ESCAPE || key == KEY_END_OF_INPUT || key == 3 /* Ctrl-C */ ||
+        key == 4 /* Ctrl-D */)
+        return UserAction::PressEscape();
+    if (key > 0 && key < 128 && std::isalpha(key)) {
+        const char k = static_cast<char>(std::tolower(key));
+        if (d.FindAccessKey(k))
+            return UserAction::Key(k);
+        if (k == 'q')
+            return UserAction::PressEscape();
+        return std::nullopt;
+    }
+    if (key >= '1' && key <= '9') {
+        const std::vector<const Control *> numbered = Numbered(d);
+        const size_t n = static_cast<size_t>(key - '0');
+        if (n <= numbered.size())
+            return UserAction::ClickOn(numbered[n - 1]->id);
+    }
+    return std::nullopt;
+}
+
+void InstallDialogResponder(const DialogAnswer &answer)
+{
+    const bool flags = answer.scene || answer.add || answer.cancel;
+    if (flags)
+        standin::SetDialogResponder(FlagResponder(answer));
+    else if (answer.interactive && isatty(STDIN_FILENO))
+        standin::SetDialogResponder(std::make_shared<AtTerminal>());
+    else
+        standin::SetDialogResponder(std::make_shared<EnterOnly>());
+}
+
+#endif
