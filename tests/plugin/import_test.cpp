@@ -57,6 +57,8 @@ struct GridCase {
     std::vector<std::pair<float, float>> firstPositions;
 };
 
+void PrintTo(const GridCase &c, std::ostream *os) { *os << "n = " << c.n; }
+
 class SphereGridTest : public ImportTest, public ::testing::WithParamInterface<GridCase> {};
 
 TEST_P(SphereGridTest, SpheresLieEdgeToEdgeOnASquareGrid)

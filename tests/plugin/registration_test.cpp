@@ -20,7 +20,7 @@ protected:
 
 TEST_F(RegistrationTest, ExportsAnswerAsTheHostExpects)
 {
-    EXPECT_STREQ(module.LibDescription(), "AutoCAD MLI Import (http://www.vantrel.org/plugins/mli.html)");
+    EXPECT_STREQ(module.LibDescription(), "AutoCAD MLI Import (http://www.vantrel.example/plugins/mli.html)");
     EXPECT_EQ(module.LibNumberClasses(), 1);
     EXPECT_EQ(module.CanAutoDefer(), 1);
     EXPECT_EQ(module.LibVersion(), 0x0BB80700ul);

@@ -9,18 +9,18 @@
 
 namespace {
 
-struct Run {
+struct CliRun {
     int status = -1;
     std::string out;
 };
 
 // Runs vantrel with arguments (already quoted for the shell); standard
 // error goes to stdout when mergeErr.
-Run Vantrel(const std::string &args, bool mergeErr = false)
+CliRun Vantrel(const std::string &args, bool mergeErr = false)
 {
     std::string cmd = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " </dev/null";
     cmd += mergeErr ? " 2>&1" : " 2>/dev/null";
-    Run r;
+    CliRun r;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
         return r;
@@ -45,7 +45,7 @@ TEST(Cli, UsageErrorsExitWithTwo)
 {
     for (const char *args : {"", "frobnicate", "import", "import --bogus x.mli", "import --gamma",
                              "import --gamma abc x.mli", "import --module"}) {
-        const Run r = Vantrel(args, true);
+        const CliRun r = Vantrel(args, true);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("vantrel: "), std::string::npos) << args;
     }
@@ -53,14 +53,14 @@ TEST(Cli, UsageErrorsExitWithTwo)
 
 TEST(Cli, HelpExitsWithZero)
 {
-    const Run r = Vantrel("--help");
+    const CliRun r = Vantrel("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: vantrel import"), std::string::npos);
 }
 
 TEST(Cli, AMissingFileFailsWithAOneLineMessage)
 {
-    const Run r = Vantrel("import --no-prompt /nonexistent/lib.mli", true);
+    const CliRun r = Vantrel("import --no-prompt /nonexistent/lib.mli", true);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("vantrel: /nonexistent/lib.mli: cannot open the file\n"), std::string::npos)
         << r.out;
@@ -69,7 +69,7 @@ TEST(Cli, AMissingFileFailsWithAOneLineMessage)
 TEST(Cli, AMissingModuleIsNamed)
 {
     vt::TempFile lib(Red());
-    const Run r = Vantrel("import --no-prompt --module /nonexistent/Vantrel.dli " + lib.path(), true);
+    const CliRun r = Vantrel("import --no-prompt --module /nonexistent/Vantrel.dli " + lib.path(), true);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("cannot load /nonexistent/Vantrel.dli"), std::string::npos) << r.out;
 }
@@ -77,7 +77,7 @@ TEST(Cli, AMissingModuleIsNamed)
 TEST(Cli, JsonShowsWhatTheHostReceived)
 {
     vt::TempFile lib(Red());
-    const Run r = Vantrel("import --json --no-prompt " + lib.path());
+    const CliRun r = Vantrel("import --json --no-prompt " + lib.path());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\"imports\""), std::string::npos);
     EXPECT_NE(r.out.find("\"result\": 1"), std::string::npos) << r.out;
@@ -91,7 +91,7 @@ TEST(Cli, OneFailedImportAmongSeveralExitsWithOne)
     std::vector<uint8_t> cut = Red();
     cut.resize(cut.size() - 2);
     vt::TempFile bad(cut);
-    const Run r = Vantrel("import --json --no-prompt " + good.path() + " " + bad.path(), true);
+    const CliRun r = Vantrel("import --json --no-prompt " + good.path() + " " + bad.path(), true);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(bad.path() + ": the import failed"), std::string::npos) << r.out;
 }
