@@ -419,14 +419,20 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, NotEntryProperties,
                                            0x3DFF, 0x3DAA, 0xA0FF));
 
 // A chunk length whose body is above 2^31 - 1 moves the stream forward,
-// never back: what follows it in the file is not read as a sibling.
+// never back: what follows it in the file is not read as a sibling, and
+// what precedes it is not read again. (Taken as a 32-bit `long`, a body of
+// 0xFFFFFFF0 would be a step of 16 bytes back, onto the name of ONE.)
 TEST_F(Library, HugeChildLengthGoesForward)
 {
-    ChunkWriter w;
-    w.begin(0x3DAA).begin(0x1234).endWithLength(0x80000006u).begin(0xAFFF).name("BEHIND").end().end();
-    const Outcome o = Read(w);
-    EXPECT_EQ(o.result, 0);
-    EXPECT_TRUE(o.entries.empty());
+    for (const uint32_t length : {0x80000006u, 0xFFFFFFF6u, 0xFFFFFFFFu}) {
+        ChunkWriter w;
+        w.begin(0x3DAA).begin(0xAFFF).name("ONE").end();
+        w.begin(0x1234).endWithLength(length).begin(0xAFFF).name("BEHIND").end().end();
+        const Outcome o = Read(w);
+        EXPECT_EQ(o.result, 0) << std::hex << length;
+        ASSERT_EQ(o.entries.size(), 1u) << std::hex << length;
+        EXPECT_STREQ(o.entries[0].record.name, "ONE");
+    }
 }
 
 } // namespace

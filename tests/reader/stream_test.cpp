@@ -155,12 +155,17 @@ TEST(SeekForward, StepsAddUp)
     EXPECT_EQ(std::ftell(f.get()), 10);
 }
 
-TEST(SeekForward, RefusedSeekLeavesTheStreamAtItsEnd)
+// A memory stream refuses to pass its end and is left at its end; a file
+// on disk goes past it. Either way the next read fails.
+TEST(SeekForward, PastTheEndTheNextReadFails)
 {
     std::vector<uint8_t> bytes(64, 0);
     MemoryFile f(bytes);
     EXPECT_EQ(reader_internal::SeekForward(f.get(), 1000, LONG_MAX), 1);
-    EXPECT_EQ(std::ftell(f.get()), 64);
+    const long at = std::ftell(f.get());
+    EXPECT_TRUE(at == 64 || at == 1000) << at;
+    uint8_t byte;
+    EXPECT_EQ(std::fread(&byte, 1, 1, f.get()), 0u);
 }
 
 // A length whose body is above 2^31 - 1 does not fit a 32-bit `long`; in
@@ -178,13 +183,18 @@ TEST(SeekForward, BodiesAboveThe32BitLongRangeGoForward)
     std::fclose(f);
 }
 
-TEST(SeekForward, BodiesAboveThe32BitLongRangeInAMemoryStream)
+TEST(SeekForward, BodiesAboveThe32BitLongRangeNeverGoBack)
 {
     std::vector<uint8_t> bytes(16, 0);
     MemoryFile f(bytes);
     ASSERT_EQ(std::fseek(f.get(), 8, SEEK_SET), 0);
     EXPECT_EQ(reader_internal::SeekForward(f.get(), 0x80000000u, 0x7FFFFFFFL), 1);
-    EXPECT_EQ(std::ftell(f.get()), 16); // at the end, not behind the start
+    // At the end, or beyond it (where a 32-bit long cannot even tell the
+    // position): never back inside the data.
+    const long at = std::ftell(f.get());
+    EXPECT_TRUE(at < 0 || at >= 16) << at;
+    uint8_t byte;
+    EXPECT_EQ(std::fread(&byte, 1, 1, f.get()), 0u);
 }
 
 TEST(TruncateToInt32, X86Conversion)
