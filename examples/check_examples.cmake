@@ -1,7 +1,8 @@
 # Regenerates the examples into WORK_DIR and compares them with the copies
 # in SOURCE_DIR.
 file(MAKE_DIRECTORY ${WORK_DIR})
-execute_process(COMMAND ${GENERATOR} ${WORK_DIR} RESULT_VARIABLE rc)
+# EMULATOR runs the generator of a cross build (empty in a native one).
+execute_process(COMMAND ${EMULATOR} ${GENERATOR} ${WORK_DIR} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "make_examples failed")
 endif()

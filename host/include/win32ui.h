@@ -3,11 +3,12 @@
 // names, which runs dialogs from the module's compiled resources.
 #pragma once
 
+#include "hostapi.h"
+
 #if defined(_WIN32)
 #  include <windows.h>
 #else
 #  include <stdint.h>
-#  include "hostapi.h"
 
 typedef struct HWND__ *HWND;
 typedef struct HINSTANCE__ *HINSTANCE;
