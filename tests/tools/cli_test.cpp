@@ -85,6 +85,38 @@ TEST(Cli, JsonShowsWhatTheHostReceived)
     EXPECT_NE(r.out.find("\"library\": [0]"), std::string::npos) << r.out;
 }
 
+TEST(Cli, TheSmallestUsefulFileGivesOneRedMaterial)
+{
+    const std::vector<uint8_t> bytes = {
+        0xAA, 0x3D, 0x25, 0x00, 0x00, 0x00, 0xFF, 0xAF, 0x1F, 0x00, 0x00, 0x00, 0x00,
+        0xA0, 0x0A, 0x00, 0x00, 0x00, 0x52, 0x45, 0x44, 0x00, 0x20, 0xA0, 0x0F, 0x00,
+        0x00, 0x00, 0x11, 0x00, 0x09, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00};
+    ASSERT_EQ(bytes, Red());
+    vt::TempFile lib(bytes);
+    const CliRun r = Vantrel("import --json --no-prompt " + lib.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(
+                  R"({"id": 0, "class": "StdMat2", "name": "RED", "shading": 1, "ambient": [0, 0, 0], )"
+                  R"("diffuse": [1, 0, 0], "filter": [1, 0, 0], "specular": [0, 0, 0], "shininess": 0.5, )"
+                  R"("shinStrength": 0.71, "opacity": 1, "falloff": 0, "falloffOut": 1, "selfIllum": 0, )"
+                  R"("wireSize": 1, "faceMap": 0, "soften": 0, "wire": 0, "twoSided": 0, )"
+                  R"("transparencyType": 2, "wireUnits": 0})"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(Cli, GammaCorrectsByteColoursThroughTheHostTable)
+{
+    vt::ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF).name("G").color(0xA010, 128, 64, 0).end().end();
+    vt::TempFile lib(w.data());
+    // Display gamma 2.2: 128 -> round(65535 * (128/255)^(1/2.2)) = 47909, upper byte 187;
+    // 64 -> 34961, upper byte 136.
+    const CliRun r = Vantrel("import --json --no-prompt --gamma 2.2 " + lib.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(R"("ambient": [0.73333335, 0.53333336, 0])"), std::string::npos) << r.out;
+}
+
 TEST(Cli, OneFailedImportAmongSeveralExitsWithOne)
 {
     vt::TempFile good(Red());
