@@ -2,7 +2,7 @@
 #pragma once
 
 #define VANTREL_AUTHOR "Vantrel developers"
-#define VANTREL_WEB_SITE "http://www.vantrel.example/"
+#define VANTREL_WEB_SITE "www.vantrel.example/"
 #define VANTREL_WEB_PAGE "plugins/mli.html"
-#define VANTREL_WEB_ADDRESS VANTREL_WEB_SITE VANTREL_WEB_PAGE
+#define VANTREL_WEB_ADDRESS "http://" VANTREL_WEB_SITE VANTREL_WEB_PAGE
 #define VANTREL_LEGAL "Copyright (c) 1999-2026 Vantrel developers"

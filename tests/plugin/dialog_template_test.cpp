@@ -96,7 +96,7 @@ TEST(Dialog104Template, TheMakersLinesAreTheTextsTheVersionBlockRepeats)
     // the plug-in's page.
     const DialogTemplate &t = Dialog104();
     ASSERT_EQ(t.items.size(), 11u);
-    EXPECT_EQ(t.items[2].title.name + t.items[3].title.name, VANTREL_WEB_ADDRESS);
+    EXPECT_EQ("http://" + t.items[2].title.name + t.items[3].title.name, VANTREL_WEB_ADDRESS);
 }
 
 TEST(Dialog104Template, TheStandInBuildsTheDialogModelFromIt)

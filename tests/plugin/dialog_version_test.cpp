@@ -113,8 +113,10 @@ TEST(VersionBlock, TheAuthorLineIsDialogLine2)
     ASSERT_TRUE(standin::ParseDialogTemplate(d->data.data(), d->data.size(), t));
     ASSERT_GE(t.items.size(), 2u);
     EXPECT_EQ(info.stringTables["040904B0"]["LegalTrademarks"], t.items[1].title.name);
+    // The comment is the page's web address; the dialog shows it without
+    // its scheme, split over lines 3 and 4.
     EXPECT_EQ(info.stringTables["040904B0"]["Comments"],
-              t.items[2].title.name + t.items[3].title.name);
+              "http://" + t.items[2].title.name + t.items[3].title.name);
 }
 
 } // namespace
