@@ -1,0 +1,96 @@
+#include "floor_walk.h"
+
+#include <array>
+
+#include "reader/chunk_ids.h"
+
+namespace bench {
+
+namespace {
+
+// The identifiers whose body is sub-chunks, from the reader's table.
+const std::array<bool, 65536> &Containers()
+{
+    static const std::array<bool, 65536> table = [] {
+        std::array<bool, 65536> t{};
+        for (const ChunkInfo &c : kChunkTable)
+            t[c.id] = c.payload == ChunkPayload::Children;
+        return t;
+    }();
+    return table;
+}
+
+inline uint32_t Length(const uint8_t *h)
+{
+    return static_cast<uint32_t>(h[2]) | (static_cast<uint32_t>(h[3]) << 8) |
+           (static_cast<uint32_t>(h[4]) << 16) | (static_cast<uint32_t>(h[5]) << 24);
+}
+
+size_t Walk(const uint8_t *p, size_t n, const std::array<bool, 65536> &containers)
+{
+    size_t chunks = 0;
+    size_t at = 0;
+    while (at < n) {
+        if (n - at < 6)
+            return 0;
+        const uint8_t *h = p + at;
+        const uint16_t id = static_cast<uint16_t>(h[0] | (h[1] << 8));
+        const uint32_t length = Length(h);
+        if (length < 6 || length > n - at)
+            return 0;
+        ++chunks;
+        if (containers[id] && length > 6) {
+            const size_t inner = Walk(h + 6, length - 6, containers);
+            if (inner == 0)
+                return 0;
+            chunks += inner;
+        }
+        at += length;
+    }
+    return chunks;
+}
+
+size_t StreamWalk(FILE *f, uint32_t body, const std::array<bool, 65536> &containers)
+{
+    size_t chunks = 0;
+    while (body > 0) {
+        uint8_t h[6];
+        if (std::fread(h, 1, 6, f) != 6)
+            return 0;
+        const uint16_t id = static_cast<uint16_t>(h[0] | (h[1] << 8));
+        const uint32_t length = Length(h);
+        if (length < 6 || length > body)
+            return 0;
+        ++chunks;
+        if (containers[id]) {
+            if (length > 6) {
+                const size_t inner = StreamWalk(f, length - 6, containers);
+                if (inner == 0)
+                    return 0;
+                chunks += inner;
+            }
+        } else if (std::fseek(f, static_cast<long>(length - 6), SEEK_CUR) != 0) {
+            return 0;
+        }
+        body -= length;
+    }
+    return chunks;
+}
+
+} // namespace
+
+size_t WalkFromMemory(const uint8_t *p, size_t n) { return Walk(p, n, Containers()); }
+
+size_t WalkThroughStream(FILE *f)
+{
+    uint8_t h[6];
+    if (std::fread(h, 1, 6, f) != 6)
+        return 0;
+    const uint32_t length = Length(h);
+    if (length < 6)
+        return 0;
+    const size_t inner = length > 6 ? StreamWalk(f, length - 6, Containers()) : 1;
+    return inner == 0 ? 0 : inner + (length > 6 ? 1 : 0);
+}
+
+} // namespace bench
