@@ -1,6 +1,10 @@
 // The command-line host answering the options dialog: from its flags, with
 // OK when nobody is there, and by a person at a terminal (a pseudo-terminal
 // here), who sees the dialog drawn from the template's own texts.
+
+// The command-line host answers the Win32 dialog stand-in, which exists only
+// off Windows; there the system shows the dialog (tests/windows drives it).
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -282,3 +286,5 @@ TEST(DialogAtTerminal, EscapeCancelsButAnArrowKeyDoesNothing)
 }
 
 } // namespace
+
+#endif // !_WIN32

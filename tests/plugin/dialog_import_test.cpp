@@ -1,6 +1,10 @@
 // The options dialog inside an import: what each answer does to the
 // scene, the host's material library and the views, and imports without
 // prompts before and after a confirmed dialog.
+
+// Answered through the Win32 dialog stand-in, which exists only off Windows;
+// tests/windows drives the real dialog in imports there.
+#if !defined(_WIN32)
 #include <gtest/gtest.h>
 
 #include "builder/material_table.h"
@@ -162,3 +166,5 @@ TEST_F(DialogImport, ADialogThatCannotBeShownFailsTheImportLikeCancel)
 }
 
 } // namespace
+
+#endif // !_WIN32

@@ -2,6 +2,10 @@
 // host loads it, its instance handle (its base address) leading the
 // stand-in to the resources the module carries, and an import through the
 // module's importer answered in its options dialog.
+
+// The stand-in finds the module's resources in its ELF note, off Windows
+// only; tests/windows loads the real PE module there.
+#if !defined(_WIN32)
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
@@ -123,3 +127,5 @@ TEST_F(LoadedModule, AnImportThroughTheModuleAsksItsOwnDialog)
 }
 
 } // namespace
+
+#endif // !_WIN32

@@ -1,6 +1,10 @@
 // The options dialog as the user answers it: ShowOptionsDialog and
 // OptionsDialogProc on dialog 104 from the compiled resources, run by the
 // stand-in's dialog manager.
+
+// Run by the Win32 dialog stand-in, which exists only off Windows;
+// tests/windows drives the real dialog there.
+#if !defined(_WIN32)
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -396,3 +400,5 @@ TEST_F(OptionsDialog, NullModuleHandleCountsAsCancel)
 }
 
 } // namespace
+
+#endif // !_WIN32

@@ -1,6 +1,9 @@
 // The Win32 dialog stand-in on hand-made templates: automatic buttons and
 // their groups, keys, focus, the ways a dialog cannot be created, and what
 // the calls answer outside a dialog.
+
+// The Win32 dialog stand-in exists only off Windows.
+#if !defined(_WIN32)
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -345,3 +348,5 @@ TEST(StandInText, AccessKeyMarkers)
 }
 
 } // namespace
+
+#endif // !_WIN32

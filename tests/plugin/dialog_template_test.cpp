@@ -99,6 +99,8 @@ TEST(Dialog104Template, TheMakersLinesAreTheTextsTheVersionBlockRepeats)
     EXPECT_EQ("http://" + t.items[2].title.name + t.items[3].title.name, VANTREL_WEB_ADDRESS);
 }
 
+// The Win32 dialog stand-in exists only off Windows.
+#if !defined(_WIN32)
 TEST(Dialog104Template, TheStandInBuildsTheDialogModelFromIt)
 {
     // Kinds, groups and the tab order follow from the styles alone.
@@ -151,5 +153,6 @@ TEST(Dialog104Template, TheStandInBuildsTheDialogModelFromIt)
     EXPECT_EQ(seen.defaultId, IDOK);
     EXPECT_TRUE(seen.closeBox);
 }
+#endif // !_WIN32
 
 } // namespace

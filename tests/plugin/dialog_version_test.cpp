@@ -1,6 +1,8 @@
 // The version block, read back from the compiled resource file and from
 // the resources the loaded module carries.
-#include <dlfcn.h>
+#if !defined(_WIN32)
+#  include <dlfcn.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -18,10 +20,17 @@ const std::string kModule = std::string(VANTREL_BIN_DIR) + "/Vantrel.dli";
 // The module's base address, which is its instance handle.
 HINSTANCE ModuleBase(const PluginModule &module)
 {
+#if defined(_WIN32)
+    // The system reads a loaded PE module's resources (tests/windows), not
+    // the stand-in: there is nothing for it to find here.
+    (void)module;
+    return nullptr;
+#else
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void *>(module.LibDescription), &info))
         return nullptr;
     return static_cast<HINSTANCE>(info.dli_fbase);
+#endif
 }
 
 enum class Source { ResFile, LoadedModule };
@@ -93,7 +102,11 @@ TEST_P(VersionBlock, TranslationIsUsEnglishInUnicode)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCopies, VersionBlock,
+#if defined(_WIN32)
+                         ::testing::Values(Source::ResFile),
+#else
                          ::testing::Values(Source::ResFile, Source::LoadedModule),
+#endif
                          [](const ::testing::TestParamInfo<Source> &p) {
                              return p.param == Source::ResFile ? "ResFile" : "LoadedModule";
                          });

@@ -196,22 +196,30 @@ TEST_F(ImportTest, AHostThatGivesNoNodeEndsThePlacement)
 
 TEST_F(ImportTest, TheNumericLocaleIsTheUsersDefaultAfterwards)
 {
+#if defined(_WIN32)
+    // The user's default comes from the system's regional settings.
+    const std::string userDefault = std::setlocale(LC_NUMERIC, "");
+#else
     const char *saved = std::getenv("LC_ALL");
     std::string savedAll = saved ? saved : "";
     unsetenv("LC_ALL");
     setenv("LC_NUMERIC", "C.UTF-8", 1);
+    const std::string userDefault = "C.UTF-8";
+#endif
     ASSERT_NE(std::setlocale(LC_NUMERIC, "C"), nullptr);
 
     Import(Library(1));
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), userDefault);
 
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(ImportFile("/nonexistent/lib.mli", session->Import(), session->Core(), 1), 0);
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), userDefault);
 
+#if !defined(_WIN32)
     unsetenv("LC_NUMERIC");
     if (saved)
         setenv("LC_ALL", savedAll.c_str(), 1);
+#endif
     std::setlocale(LC_NUMERIC, "C");
 }
 
