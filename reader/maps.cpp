@@ -64,11 +64,11 @@ int ReadMapChannel(FILE *f, int slot, uint32_t count)
         const ChunkInfo *c = FindChunkIn(child.id, CP_MAP);
         if (c && (c->role == ChunkRole::PercentInt || c->role == ChunkRole::PercentFloat ||
                   c->role == ChunkRole::AmountInt)) {
-            READ_CHECK(ParseChunkAt(f, nullptr, CP_MAP));
+            READ_CHECK(ParseChunkBody(f, child, nullptr, CP_MAP));
             s->amount = MapAmount(slot, c->role, readerScratch.lastPercent);
             return 1;
         }
-        return ReadMapSubChunk(f, child.id, &s->map);
+        return ReadMapParameter(f, child, &s->map);
     });
 }
 
@@ -79,8 +79,23 @@ int ReadMaskChannel(FILE *f, int slot, uint32_t count)
     MapSlot *s;
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
-    return WalkChildren(f, count, [&](const ChunkHeader &child) { return ReadMapSubChunk(f, child.id, &s->mask); });
+    return WalkChildren(f, count, [&](const ChunkHeader &child) { return ReadMapParameter(f, child, &s->mask); });
 }
+
+namespace reader_internal {
+
+int ReadMapParameter(FILE *f, const ChunkHeader &h, MapParams *params)
+{
+    const ChunkInfo *c = FindChunkIn(h.id, CP_MASK); // the map parameters
+    if (!c)
+        return SkipChunkBody(f, h);
+    READ_CHECK(params);
+    if (c->role == ChunkRole::String)
+        readerScratch.stringLimit = c->stringLimit;
+    return ParseChunkBody(f, h, MapTarget(params, *c), CP_MASK);
+}
+
+} // namespace reader_internal
 
 int ReadMapSubChunk(FILE *f, uint16_t id, MapParams *params)
 {

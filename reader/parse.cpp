@@ -150,9 +150,9 @@ int ReadColourParent(FILE *f, RGB24 *destination, uint32_t remaining)
     READ_CHECK(WalkChildren(f, remaining, [&](const ChunkHeader &child) {
         const ChunkInfo *c = FindChunkIn(child.id, CP_COLOUR);
         if (!c)
-            return SkipChunk(f);
+            return SkipChunkBody(f, child);
         (c->role == ChunkRole::ColourLinear ? linearSeen : colourSeen) = true;
-        return ParseChunkAt(f, nullptr, CP_COLOUR);
+        return ParseChunkBody(f, child, nullptr, CP_COLOUR);
     }));
     if (linearSeen) {
         *destination = readerScratch.lastLinearColor;
@@ -172,8 +172,8 @@ int ReadPercentParent(FILE *f, const ChunkInfo &c, uint32_t remaining)
     int16_t &field = record->*kPercentFields[c.value - FD_SHININESS];
     return WalkChildren(f, remaining, [&](const ChunkHeader &child) {
         if (!FindChunkIn(child.id, CP_PERCENT))
-            return SkipChunk(f);
-        READ_CHECK(ParseChunkAt(f, nullptr, CP_PERCENT));
+            return SkipChunkBody(f, child);
+        READ_CHECK(ParseChunkBody(f, child, nullptr, CP_PERCENT));
         field = readerScratch.lastPercent;
         return 1;
     });
@@ -185,7 +185,7 @@ int ReadEntryChild(FILE *f, MaterialRecord *record, const ChunkHeader &child)
 {
     const ChunkInfo *c = FindChunkIn(child.id, CP_ENTRY);
     if (!c)
-        return SkipChunk(f);
+        return SkipChunkBody(f, child);
     void *destination = nullptr;
     switch (c->role) {
     case ChunkRole::String:
@@ -196,12 +196,12 @@ int ReadEntryChild(FILE *f, MaterialRecord *record, const ChunkHeader &child)
     case ChunkRole::Reflection:
         // Only for a reflection slot that the entry has already created.
         if (!record->maps[kReflectionSlot])
-            return SkipChunk(f);
+            return SkipChunkBody(f, child);
         destination = &record->maps[kReflectionSlot]->map;
         break;
     default: break;
     }
-    return ParseChunkAt(f, destination, CP_ENTRY);
+    return ParseChunkBody(f, child, destination, CP_ENTRY);
 }
 
 int ReadEntry(FILE *f, uint32_t remaining)
@@ -215,13 +215,13 @@ int ReadEntry(FILE *f, uint32_t remaining)
 
 // One entry of a library: read into the single record, handed to the
 // builder, and its map slots released before the next entry is read.
-int ReadAndBuildEntry(FILE *f)
+int ReadAndBuildEntry(FILE *f, const ChunkHeader &entry)
 {
     MaterialRecord *record = &materialRecord;
     readerScratch.currentRecord = record;
     ReleaseMapSlots(record);
     InitMaterialRecord(record);
-    READ_CHECK(ParseChunkAt(f, nullptr, CP_LIBRARY));
+    READ_CHECK(ParseChunkBody(f, entry, nullptr, CP_LIBRARY));
     const int built = entryBuilder ? entryBuilder(record) : 1;
     ReleaseMapSlots(record);
     READ_CHECK(built);
@@ -231,7 +231,7 @@ int ReadAndBuildEntry(FILE *f)
 int ReadLibrary(FILE *f, uint32_t remaining)
 {
     return WalkChildren(f, remaining, [f](const ChunkHeader &child) {
-        return FindChunkIn(child.id, CP_LIBRARY) ? ReadAndBuildEntry(f) : SkipChunk(f);
+        return FindChunkIn(child.id, CP_LIBRARY) ? ReadAndBuildEntry(f, child) : SkipChunkBody(f, child);
     });
 }
 
@@ -271,6 +271,11 @@ int ParseChunkAt(FILE *f, void *destination, uint8_t place)
 {
     ChunkHeader h;
     READ_CHECK(ReadChunkHeader(f, &h));
+    return ParseChunkBody(f, h, destination, place);
+}
+
+int ParseChunkBody(FILE *f, const ChunkHeader &h, void *destination, uint8_t place)
+{
     const uint32_t remaining = h.length - kChunkHeaderSize;
     const ChunkInfo *c = FindChunkIn(h.id, place);
     if (!c)

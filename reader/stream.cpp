@@ -51,6 +51,12 @@ int StreamHolds(FILE *f, uint32_t n)
     return 1;
 }
 
+int SkipChunkBody(FILE *f, const ChunkHeader &h)
+{
+    READ_CHECK(SeekForward(f, h.length - kChunkHeaderSize));
+    return 1;
+}
+
 } // namespace reader_internal
 
 using namespace reader_internal;
@@ -59,8 +65,7 @@ int SkipChunk(FILE *f)
 {
     ChunkHeader h;
     READ_CHECK(ReadChunkHeader(f, &h));
-    READ_CHECK(SeekForward(f, h.length - kChunkHeaderSize));
-    return 1;
+    return SkipChunkBody(f, h);
 }
 
 int PeekChunkHeader(FILE *f, ChunkHeader *h)

@@ -69,18 +69,33 @@ int StreamHolds(FILE *f, uint32_t n);
 // its header. `destination` is the place the chunk's value goes to, for
 // the handlers that take one.
 int ParseChunkAt(FILE *f, void *destination, uint8_t place);
+// The same frame for a chunk whose header `h` has just been read: the
+// stream is at the start of its body.
+int ParseChunkBody(FILE *f, const ChunkHeader &h, void *destination, uint8_t place);
+// What SkipChunk does once the header `h` has been read: steps over the
+// body.
+int SkipChunkBody(FILE *f, const ChunkHeader &h);
+// What ReadMapSubChunk does once the header `h` has been read.
+int ReadMapParameter(FILE *f, const ChunkHeader &h, MapParams *params);
 
-// Walks the sub-chunks of a body of `remaining` bytes: peeks each child,
-// hands its header to visit (which reads or skips the whole child and
+// Walks the sub-chunks of a body of `remaining` bytes: takes each child's
+// header, hands it to visit (which reads or skips the rest of the child and
 // answers 1 or 0) and subtracts the child's length field, until the count
 // is exactly 0. A count that passes zero without meeting it goes on
 // walking beyond the parent until a read fails.
+//
+// The header is read once. A peek followed by a read of the child from its
+// header would read the same six bytes twice and seek back in between; the
+// stream ends up in the same place with the same header, and a header that
+// cannot be read fails the walk either way, but a seek costs the C
+// library a system call even inside its buffer. So the visitors are handed
+// the header with the stream just after it, and go on from there.
 template <typename Visit>
 int WalkChildren(FILE *f, uint32_t remaining, Visit visit)
 {
     while (remaining != 0) {
         ChunkHeader child;
-        READ_CHECK(PeekChunkHeader(f, &child));
+        READ_CHECK(ReadChunkHeader(f, &child));
         READ_CHECK(visit(child));
         remaining -= child.length;
     }
@@ -90,7 +105,7 @@ int WalkChildren(FILE *f, uint32_t remaining, Visit visit)
 // What follows a payload in a body: complete sub-chunks, skipped unread.
 inline int PassOver(FILE *f, uint32_t remaining)
 {
-    return WalkChildren(f, remaining, [f](const ChunkHeader &) { return SkipChunk(f); });
+    return WalkChildren(f, remaining, [f](const ChunkHeader &child) { return SkipChunkBody(f, child); });
 }
 
 // The conversion of a 32-bit x86 build: a value in range truncates toward
