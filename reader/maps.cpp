@@ -38,6 +38,10 @@ int32_t MapAmount(int slot, ChunkRole role, int16_t percent)
     return percent;
 }
 
+// SXP bodies up to this size are read onto the stack before their block
+// is allocated.
+constexpr size_t kSmallSxpBody = 4096;
+
 } // namespace
 
 namespace reader_internal {
@@ -119,12 +123,23 @@ int ReadSxpData(FILE *f, int slot, uint32_t count, int isMask)
     target = nullptr;
 
     // The body must be in the file (and countable in the block's int32)
-    // before anything is allocated for it.
-    READ_CHECK(count <= static_cast<uint32_t>(INT32_MAX) - sizeof(SxpBlock) && StreamHolds(f, count));
+    // before anything is allocated for it. A small body is simply read
+    // first, which shows that it is there; a larger one is measured against
+    // the end of the stream, which costs two seeks and a refill of the
+    // stream's buffer.
+    READ_CHECK(count <= static_cast<uint32_t>(INT32_MAX) - sizeof(SxpBlock));
+    uint8_t smallBody[kSmallSxpBody];
+    const bool small = count <= sizeof smallBody;
+    if (small)
+        READ_CHECK(ReadBytes(f, smallBody, count));
+    else
+        READ_CHECK(StreamHolds(f, count));
     auto *block = static_cast<SxpBlock *>(AllocateBlock(sizeof(SxpBlock) + count));
     READ_CHECK(block);
     block->count = static_cast<int32_t>(count);
-    if (!ReadBytes(f, block->Data(), count)) {
+    if (small) {
+        std::memcpy(block->Data(), smallBody, count);
+    } else if (!ReadBytes(f, block->Data(), count)) {
         ReleaseBlock(block);
         return ReadFailed();
     }
