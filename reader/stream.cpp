@@ -77,11 +77,14 @@ int PeekChunkHeader(FILE *f, ChunkHeader *h)
     return 1;
 }
 
+// One byte at a time: a string ends at its NUL, and nothing after the NUL
+// may be taken from the stream. fgetc is the stream's own one-byte read,
+// far cheaper than an fread of one byte.
 int ReadCString(char *buffer, FILE *f, int limit)
 {
     for (int i = 0; i < limit; ++i) {
-        uint8_t byte;
-        READ_CHECK(ReadBytes(f, &byte, 1));
+        const int byte = std::fgetc(f);
+        READ_CHECK(byte != EOF);
         buffer[i] = static_cast<char>(byte);
         if (byte == 0)
             return 1;
