@@ -74,7 +74,7 @@ int CountEntry(const MaterialRecord *)
 // complete entry handed to a builder that only counts it.
 int ReadOnly(const char *path)
 {
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenLibraryFile(path);
     if (!f)
         return -1;
     entriesSeen = 0;

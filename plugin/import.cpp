@@ -48,11 +48,24 @@ int PlaceSphere(ImpInterface *importInterface, Mtl *m, int i, int cols)
     return 1;
 }
 
+// The stream's buffer. A library is read from its start to its end with
+// no seek, so a large buffer only means fewer reads of the file. It serves
+// one stream at a time, as one import runs at a time.
+char streamBuffer[64 * 1024];
+
 } // namespace
+
+FILE *OpenLibraryFile(const char *path)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (f)
+        std::setvbuf(f, streamBuffer, _IOFBF, sizeof streamBuffer); // else the default buffer
+    return f;
+}
 
 int ReadLibraryFile(const char *path)
 {
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenLibraryFile(path);
     if (!f)
         return 0;
     EmptyMaterialTable();

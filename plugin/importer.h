@@ -2,6 +2,8 @@
 // class descriptor, and the importer it makes for every import.
 #pragma once
 
+#include <cstdio>
+
 #include "max.h"
 
 // Class id of the importer.
@@ -38,5 +40,9 @@ int ImportFile(const char *path, ImpInterface *importInterface, Interface *coreI
 // Parses the whole file into MaterialTable: 1, or 0 when it cannot be opened
 // or the parse fails.
 int ReadLibraryFile(const char *path);
+// Opens a library file the way ReadLibraryFile reads it: mode "rb" with the
+// import's stream buffer; null when it cannot be opened. One such stream
+// may be open at a time.
+FILE *OpenLibraryFile(const char *path);
 // Sample spheres (when asked) and the host's material library.
 int PlaceMaterials(ImpInterface *importInterface, Interface *coreInterface);
