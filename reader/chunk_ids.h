@@ -218,18 +218,37 @@ inline constexpr ChunkInfo kChunkTable[] = {
 
 inline constexpr size_t kChunkCount = sizeof kChunkTable / sizeof kChunkTable[0];
 
+namespace chunk_index_detail {
+
+constexpr uint8_t kNoRow = 0xFF;
+static_assert(kChunkCount < kNoRow, "every row has an index byte");
+
+// The row of every identifier, one byte each (kNoRow: unknown). Every
+// chunk of a file is looked up, twice for most: one load is cheaper than a
+// search of the table.
+struct ChunkIndex {
+    uint8_t row[65536];
+};
+
+constexpr ChunkIndex MakeChunkIndex()
+{
+    ChunkIndex index{};
+    for (uint8_t &r : index.row)
+        r = kNoRow;
+    for (size_t i = 0; i < kChunkCount; ++i)
+        index.row[kChunkTable[i].id] = static_cast<uint8_t>(i);
+    return index;
+}
+
+inline constexpr ChunkIndex kChunkIndex = MakeChunkIndex();
+
+} // namespace chunk_index_detail
+
 // The row of an identifier, or null when the reader does not know it.
 constexpr const ChunkInfo *FindChunk(uint16_t id)
 {
-    size_t lo = 0, hi = kChunkCount;
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (kChunkTable[mid].id < id)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo < kChunkCount && kChunkTable[lo].id == id ? &kChunkTable[lo] : nullptr;
+    const uint8_t row = chunk_index_detail::kChunkIndex.row[id];
+    return row == chunk_index_detail::kNoRow ? nullptr : &kChunkTable[row];
 }
 
 // The row of an identifier when the reader handles it in that place
