@@ -160,12 +160,30 @@ void FloorMemory(benchmark::State &state, EntrySet set, int entries)
     Counters(state, fx);
 }
 
+// Through a stream of the default settings, stepping over leaf bodies
+// with fseek.
 void FloorStdio(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
         FILE *f = std::fopen(fx.mliFile->path().c_str(), "rb");
-        const size_t chunks = f ? bench::WalkThroughStream(f) : 0;
+        const size_t chunks = f ? bench::WalkThroughStream(f, bench::StepOver::Seek) : 0;
+        if (f)
+            std::fclose(f);
+        if (!Expect(state, static_cast<long long>(chunks), static_cast<long long>(fx.lib.chunks), "chunks"))
+            break;
+    }
+    Counters(state, fx);
+}
+
+// Through the stream as the import opens it, reading leaf bodies: the
+// floor of any reader that keeps a standard-library stream.
+void FloorImportStream(benchmark::State &state, EntrySet set, int entries)
+{
+    Fixture &fx = Get(set, entries);
+    for (auto _ : state) {
+        FILE *f = OpenLibraryFile(fx.mliFile->path().c_str());
+        const size_t chunks = f ? bench::WalkThroughStream(f, bench::StepOver::Read) : 0;
         if (f)
             std::fclose(f);
         if (!Expect(state, static_cast<long long>(chunks), static_cast<long long>(fx.lib.chunks), "chunks"))
@@ -254,6 +272,8 @@ std::vector<Row> Rows()
         {"vantrel_reader", "vantrel: reader alone (no-op entry builder)", ReaderAlone, 200000, true},
         {"floor_walk_memory", "floor: bare walk of the chunk tree in memory", FloorMemory, 200000, true},
         {"floor_walk_stdio", "bare walk through stdio (fread + fseek)", FloorStdio, 200000, true},
+        {"floor_walk_import_stream", "bare walk through the import's stream (fread)", FloorImportStream, 200000,
+         true},
         {"lib3ds_chunks_memory", "lib3ds: chunk + material functions, memory", Lib3dsChunks, 200000, lib3ds},
         {"lib3ds_file_load", "lib3ds: file loader (lib3ds_file_load)", Lib3dsFileLoad, kLargestPeerSize, lib3ds},
         {"lib3ds_file_read_memory", "lib3ds: lib3ds_file_read from memory", Lib3dsFileMemory, kLargestPeerSize,

@@ -50,7 +50,19 @@ size_t Walk(const uint8_t *p, size_t n, const std::array<bool, 65536> &container
     return chunks;
 }
 
-size_t StreamWalk(FILE *f, uint32_t body, const std::array<bool, 65536> &containers)
+bool ReadOver(FILE *f, uint32_t n)
+{
+    uint8_t scratch[256];
+    while (n > 0) {
+        const size_t step = n < sizeof scratch ? n : sizeof scratch;
+        if (std::fread(scratch, 1, step, f) != step)
+            return false;
+        n -= static_cast<uint32_t>(step);
+    }
+    return true;
+}
+
+size_t StreamWalk(FILE *f, uint32_t body, StepOver how, const std::array<bool, 65536> &containers)
 {
     size_t chunks = 0;
     while (body > 0) {
@@ -64,12 +76,13 @@ size_t StreamWalk(FILE *f, uint32_t body, const std::array<bool, 65536> &contain
         ++chunks;
         if (containers[id]) {
             if (length > 6) {
-                const size_t inner = StreamWalk(f, length - 6, containers);
+                const size_t inner = StreamWalk(f, length - 6, how, containers);
                 if (inner == 0)
                     return 0;
                 chunks += inner;
             }
-        } else if (std::fseek(f, static_cast<long>(length - 6), SEEK_CUR) != 0) {
+        } else if (how == StepOver::Seek ? std::fseek(f, static_cast<long>(length - 6), SEEK_CUR) != 0
+                                          : !ReadOver(f, length - 6)) {
             return 0;
         }
         body -= length;
@@ -81,7 +94,7 @@ size_t StreamWalk(FILE *f, uint32_t body, const std::array<bool, 65536> &contain
 
 size_t WalkFromMemory(const uint8_t *p, size_t n) { return Walk(p, n, Containers()); }
 
-size_t WalkThroughStream(FILE *f)
+size_t WalkThroughStream(FILE *f, StepOver how)
 {
     uint8_t h[6];
     if (std::fread(h, 1, 6, f) != 6)
@@ -89,7 +102,7 @@ size_t WalkThroughStream(FILE *f)
     const uint32_t length = Length(h);
     if (length < 6)
         return 0;
-    const size_t inner = length > 6 ? StreamWalk(f, length - 6, Containers()) : 1;
+    const size_t inner = length > 6 ? StreamWalk(f, length - 6, how, Containers()) : 1;
     return inner == 0 ? 0 : inner + (length > 6 ? 1 : 0);
 }
 

@@ -15,8 +15,10 @@ namespace bench {
 size_t WalkFromMemory(const uint8_t *p, size_t n);
 
 // The same walk through a standard-library stream: one fread per header,
-// one fseek per body that is stepped over. Answers the chunk count, 0 on a
-// short read.
-size_t WalkThroughStream(FILE *f);
+// and each body that is stepped over either seeked over (one fseek) or
+// read and thrown away (freads of at most 256 bytes). Answers the chunk
+// count, 0 on a short read.
+enum class StepOver { Seek, Read };
+size_t WalkThroughStream(FILE *f, StepOver how);
 
 } // namespace bench
