@@ -18,12 +18,22 @@ function(vantrel_target target)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
   endif()
-  if(VANTREL_SANITIZE)
+  if(VANTREL_SANITIZE OR VANTREL_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(VANTREL_FUZZ)
+    # Coverage for libFuzzer in every target; the fuzzer's own runtime and
+    # main only in the fuzz programs (vantrel_fuzzer).
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
   if(WIN32)
     target_compile_definitions(${target} PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN _CRT_SECURE_NO_WARNINGS)
     target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++)
   endif()
+endfunction()
+
+# A libFuzzer program: linked with the fuzzer's runtime and main.
+function(vantrel_fuzzer target)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
 endfunction()

@@ -9,6 +9,7 @@
 
 #include "standin/model.h"
 #include "standin/ui.h"
+#include "tools/chunks.h"
 #include "tools/dialog_tty.h"
 #include "tools/module_loader.h"
 
@@ -16,10 +17,14 @@ namespace {
 
 const char kUsage[] =
     "usage: vantrel import [options] FILE...\n"
+    "       vantrel chunks FILE...\n"
     "       vantrel --help\n"
     "\n"
     "Imports AutoCAD Render material libraries (.mli) through Vantrel.dli into\n"
     "one host session and prints what the host received.\n"
+    "\n"
+    "chunks prints each file's chunk tree as the reader walks it (offset,\n"
+    "identifier, length, name and value) and marks where the structure breaks.\n"
     "\n"
     "import options:\n"
     "  --json          print the host's state as JSON instead of a summary\n"
@@ -35,7 +40,8 @@ const char kUsage[] =
     "Without --scene, --add or --cancel the dialog is answered in the terminal when\n"
     "there is one, else with OK on its initial state.\n"
     "\n"
-    "Exit status: 0 when every import succeeded, 1 when one failed, 2 for a usage error.\n";
+    "Exit status: 0 when every import succeeded (chunks: every structure is whole),\n"
+    "1 when one failed (chunks: one breaks), 2 for a usage error.\n";
 
 int UsageError(const std::string &message)
 {
@@ -148,7 +154,8 @@ int RunImport(int argc, char **argv)
             if (!readable)
                 std::fprintf(stderr, "vantrel: %s: cannot open the file\n", file.c_str());
             else
-                std::fprintf(stderr, "vantrel: %s: the import failed\n", file.c_str());
+                std::fprintf(stderr, "vantrel: %s: the import failed; 'vantrel chunks %s' shows the file's chunks\n",
+                             file.c_str(), file.c_str());
         }
     }
 
@@ -175,5 +182,7 @@ int main(int argc, char **argv)
     }
     if (command == "import")
         return RunImport(argc - 2, argv + 2);
+    if (command == "chunks")
+        return chunks::RunChunksCommand(argc - 2, argv + 2);
     return UsageError("unknown command " + command);
 }

@@ -1,0 +1,45 @@
+// The chunk inspector of `vantrel chunks` over arbitrary bytes, checked
+// against the reader itself: both must agree on whether an import's read
+// succeeds and on how many materials it builds.
+#include <string>
+
+#include "harness.h"
+#include "reader/reader.h"
+#include "tools/chunks.h"
+
+namespace {
+
+int entriesBuilt = 0;
+
+int CountEntry(const MaterialRecord *)
+{
+    ++entriesBuilt;
+    return 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const chunks::Report report = chunks::Inspect(data, size);
+    const std::string text = chunks::FormatReport(report, "input");
+    FUZZ_CHECK(!text.empty());
+    FUZZ_CHECK(report.readResult == 1 || !report.whole); // a failure is a break
+    FUZZ_CHECK(report.lines.size() <= size / 2 + 8);     // a line per header, and a few marks
+
+    entriesBuilt = 0;
+    SetEntryBuilder(CountEntry);
+    FILE *f = fuzz::OpenBytes(data, size);
+    FUZZ_CHECK(f);
+    const int result = ParseChunk(f, nullptr);
+    std::fclose(f);
+    ReleaseReaderState();
+    if (result != report.readResult || entriesBuilt != report.materialsBuilt) {
+        std::fprintf(stderr, "the reader answers %d with %d entries; the inspector says %d with %d\n%s", result,
+                     entriesBuilt, report.readResult, report.materialsBuilt, text.c_str());
+        std::abort();
+    }
+    return 0;
+}

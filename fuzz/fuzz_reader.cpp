@@ -1,0 +1,80 @@
+// The reader alone: ParseChunk over arbitrary bytes, with an entry builder
+// that reads every field of every complete record.
+#include <cstring>
+
+#include "harness.h"
+#include "reader/reader.h"
+
+namespace {
+
+size_t inputSize = 0;
+uint64_t sink = 0;
+
+void Fold(const void *p, size_t n)
+{
+    const auto *b = static_cast<const uint8_t *>(p);
+    for (size_t i = 0; i < n; ++i)
+        sink = sink * 131 + b[i];
+}
+
+bool Terminated(const char *s, size_t capacity) { return std::memchr(s, 0, capacity) != nullptr; }
+
+void CheckParams(const MapParams &p, bool reflectionMap)
+{
+    FUZZ_CHECK(p.isReflection == (reflectionMap ? 1 : 0));
+    FUZZ_CHECK(Terminated(p.fileName, sizeof p.fileName));
+    Fold(&p, sizeof p);
+    if (reflectionMap || !p.sxpData)
+        return;
+    // A block holds bytes of the file: never more than the file has.
+    FUZZ_CHECK(p.sxpData->count > 0 && static_cast<size_t>(p.sxpData->count) <= inputSize);
+    Fold(p.sxpData->Data(), static_cast<size_t>(p.sxpData->count));
+}
+
+// What a complete record always is, whatever the file said.
+int TouchEntry(const MaterialRecord *r)
+{
+    FUZZ_CHECK(Terminated(r->name, sizeof r->name));
+    FUZZ_CHECK(r->shading != 0);                 // wire frame is rewritten
+    FUZZ_CHECK(!(r->flags & MF_DECAL));          // consumed by the decal pass
+    FUZZ_CHECK(r->shinStrength != 255);          // replaced when missing
+    FUZZ_CHECK(r->falloff >= 0 || r->falloff == INT16_MIN); // 16-bit negation
+    Fold(r, sizeof *r);
+    for (int s = 0; s < kSlotCount; ++s) {
+        const MapSlot *slot = r->maps[s];
+        if (!slot)
+            continue;
+        FUZZ_CHECK(slot->enabled == 0 || slot->enabled == 1);
+        Fold(&slot->enabled, sizeof slot->enabled);
+        Fold(&slot->amount, sizeof slot->amount);
+        CheckParams(slot->map, s == kReflectionSlot);
+        CheckParams(slot->mask, false);
+    }
+    return 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    inputSize = size;
+    SetEntryBuilder(TouchEntry);
+    FILE *f = fuzz::OpenBytes(data, size);
+    FUZZ_CHECK(f);
+    ResetReaderPeak();
+    const int result = ParseChunk(f, nullptr);
+    std::fclose(f);
+    FUZZ_CHECK(result == 0 || result == 1);
+    // A whole read leaves nothing held; a failed one until it is released.
+    if (result == 1)
+        FUZZ_CHECK(ReaderMemoryUse().blocks == 0);
+    // One entry's slots and blocks at a time, the blocks holding bytes of
+    // the file.
+    const size_t bound = kSlotCount * sizeof(MapSlot) + (2 * kSlotCount - 1) * sizeof(SxpBlock) + size;
+    FUZZ_CHECK(ReaderMemoryUse().peakBytes <= bound);
+    ReleaseReaderState();
+    FUZZ_CHECK(ReaderMemoryUse().blocks == 0 && ReaderMemoryUse().bytes == 0);
+    return 0;
+}

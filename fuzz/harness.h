@@ -1,0 +1,34 @@
+// What the fuzz harnesses share: the libFuzzer entry points, a check that
+// stops the run with a message, and a stream over the input bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+// A property every input must keep. A broken one aborts, so that libFuzzer
+// (or the replay program) stops and keeps the input.
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);     \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
+
+namespace fuzz {
+
+// A read-only stream over the bytes, as fopen "rb" gives the reader; an
+// empty input reads as an empty file.
+inline FILE *OpenBytes(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return std::fopen("/dev/null", "rb");
+    return fmemopen(const_cast<uint8_t *>(data), size, "rb");
+}
+
+} // namespace fuzz

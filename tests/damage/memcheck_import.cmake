@@ -1,0 +1,33 @@
+# `vantrel import` under valgrind's memcheck, on the sample library and on a
+# copy of it cut short: no memory error and no leak in either (the cut one
+# fails its import, as it should).
+#   -DVALGRIND=... -DVANTREL=... -DSAMPLE=... -DWORK_DIR=... -P memcheck_import.cmake
+foreach(var VALGRIND VANTREL SAMPLE WORK_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(cut ${WORK_DIR}/sample-cut.mli)
+file(SIZE ${SAMPLE} size)
+math(EXPR keep "${size} * 2 / 3")
+execute_process(COMMAND head -c ${keep} ${SAMPLE} OUTPUT_FILE ${cut} RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "cannot write ${cut}")
+endif()
+
+foreach(case "${SAMPLE};0" "${cut};1")
+  list(GET case 0 file)
+  list(GET case 1 expected)
+  execute_process(
+    COMMAND ${VALGRIND} --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect,possible
+            --error-exitcode=99 ${VANTREL} import --no-prompt ${file}
+    RESULT_VARIABLE r OUTPUT_QUIET ERROR_VARIABLE err)
+  if(r EQUAL 99)
+    message(FATAL_ERROR "memcheck reports errors for ${file}:\n${err}")
+  endif()
+  if(NOT r EQUAL expected)
+    message(FATAL_ERROR "vantrel import ${file} exited with ${r}, not ${expected}:\n${err}")
+  endif()
+endforeach()

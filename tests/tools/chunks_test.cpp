@@ -1,0 +1,347 @@
+// `vantrel chunks`: the tree lines of whole files, the decoded leaves, the
+// marks of damaged files with their offsets, and the command itself.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/chunk_writer.h"
+#include "support/fixtures.h"
+#include "tools/chunks.h"
+
+namespace {
+
+using chunks::LineKind;
+using vt::ChunkWriter;
+
+chunks::Report Inspect(const std::vector<uint8_t> &bytes) { return chunks::Inspect(bytes.data(), bytes.size()); }
+
+std::vector<std::string> TextLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+TEST(Chunks, TheSmallestFileAsATree)
+{
+    const std::string text = chunks::FormatReport(Inspect(vt::SmallestFixture().bytes), "red.mli");
+    EXPECT_EQ(TextLines(text), (std::vector<std::string>{
+                                   "red.mli: 37 bytes",
+                                   "   offset  id      length  chunk",
+                                   "        0  0x3DAA      37  material library",
+                                   "        6  0xAFFF      31    material entry -> material 1",
+                                   "       12  0xA000      10      material name: \"RED\"",
+                                   "       22  0xA020      15      diffuse colour",
+                                   "       28  0x0011       9        colour (byte): 255 0 0 = 1 0 0",
+                                   "result: an import reads the file and builds 1 material",
+                               }));
+}
+
+TEST(Chunks, EachLineOfAWholeFileLiesInItsParent)
+{
+    const vt::Fixture f = vt::ChannelsFixture();
+    const chunks::Report r = Inspect(f.bytes);
+    EXPECT_TRUE(r.whole);
+    EXPECT_EQ(r.readResult, 1);
+    EXPECT_EQ(r.materialsBuilt, 3);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines[0].depth, 0);
+    EXPECT_EQ(r.lines[0].length, f.bytes.size());
+    // The parent of a line is the last line before it one level up; each
+    // child lies inside it, after its header, and the children of a parent
+    // with no payload fill its body exactly.
+    std::vector<uint64_t> filled(r.lines.size(), 0);
+    std::vector<size_t> open = {0};
+    int entries = 0;
+    for (size_t i = 1; i < r.lines.size(); ++i) {
+        const chunks::Line &l = r.lines[i];
+        ASSERT_EQ(l.kind, LineKind::Chunk) << l.text;
+        ASSERT_GE(l.depth, 1);
+        ASSERT_LE(static_cast<size_t>(l.depth), open.size());
+        open.resize(static_cast<size_t>(l.depth));
+        const chunks::Line &parent = r.lines[open.back()];
+        EXPECT_GE(l.offset, parent.offset + 6) << l.text;
+        EXPECT_LE(l.offset + l.length, parent.offset + parent.length) << l.text;
+        filled[open.back()] += l.length;
+        open.push_back(i);
+        entries += l.id == 0xAFFF;
+    }
+    EXPECT_EQ(entries, 3);
+    for (size_t i = 0; i < r.lines.size(); ++i)
+        if (filled[i] != 0 && r.lines[i].text.find(':') == std::string::npos) {
+            EXPECT_EQ(filled[i], r.lines[i].length - 6u) << r.lines[i].text;
+        }
+}
+
+struct LeafCase {
+    const char *name;
+    std::function<void(ChunkWriter &)> entry; // children of one entry
+    std::string line;                         // the text of the line, from its name on
+};
+
+std::ostream &operator<<(std::ostream &os, const LeafCase &c) { return os << c.name; }
+
+class Leaves : public ::testing::TestWithParam<LeafCase> {};
+
+TEST_P(Leaves, DecodeTheirValue)
+{
+    ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF);
+    GetParam().entry(w);
+    w.end().end();
+    const chunks::Report r = Inspect(w.data());
+    EXPECT_TRUE(r.whole);
+    std::vector<std::string> texts;
+    for (const chunks::Line &l : r.lines)
+        texts.push_back(l.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), GetParam().line), texts.end())
+        << chunks::FormatReport(r, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Leaves,
+    ::testing::Values(
+        LeafCase{"float colour", [](ChunkWriter &w) { w.begin(0xA010).begin(0x0010).f32(0.7f).f32(1.5f).f32(-0.5f).end().end(); },
+                 "colour (float): 0.7 1.5 -0.5 -> bytes 178 126 129"},
+        LeafCase{"float colour out of range",
+                 [](ChunkWriter &w) { w.begin(0xA010).begin(0x0010).f32(1e10f).f32(0).f32(1).end().end(); },
+                 "colour (float): 1e+10 0 1 -> bytes 0 (out of the integer range) 0 255"},
+        LeafCase{"linear colour", [](ChunkWriter &w) { w.begin(0xA020).rgbChunk(0x0012, 51, 0, 255).end(); },
+                 "linear colour (byte): 51 0 255 = 0.2 0 1"},
+        LeafCase{"integer percentage above 100", [](ChunkWriter &w) { w.percent(0xA040, 232); },
+                 "percentage (integer): 232 %"},
+        LeafCase{"fraction", [](ChunkWriter &w) { w.begin(0xA050).f32Chunk(0x0031, 0.29f).end(); },
+                 "percentage (fraction): 0.29 = 28 %"},
+        LeafCase{"fraction out of range", [](ChunkWriter &w) { w.begin(0xA050).f32Chunk(0x0031, 1e30f).end(); },
+                 "percentage (fraction): 1e+30 = 0 % (out of the integer range)"},
+        LeafCase{"bump amount", [](ChunkWriter &w) { w.begin(0xA230).i16Chunk(0x0030, 5).end(); },
+                 "percentage (integer): 5 % (bump amount 20)"},
+        LeafCase{"shading", [](ChunkWriter &w) { w.i16Chunk(0xA100, 0); }, "shading: 0 (wire frame)"},
+        LeafCase{"wire size", [](ChunkWriter &w) { w.f32Chunk(0xA087, 2.5f); }, "wire size: 2.5"},
+        LeafCase{"tiling flags", [](ChunkWriter &w) { w.begin(0xA200).u16Chunk(0xA351, 0x0282).end(); },
+                 "tiling: 0x0282 (mirror, tint, RGB tint)"},
+        LeafCase{"older tiling", [](ChunkWriter &w) { w.begin(0xA200).u16Chunk(0xA350, 0x0001).end(); },
+                 "tiling (older): 0x0001 (decal) -> 0x0011"},
+        LeafCase{"reflection map tiling", [](ChunkWriter &w) { w.begin(0xA220).u16Chunk(0xA351, 0x0019).end(); },
+                 "tiling: 0x0019 (automatic, first frame only, flat mirror)"},
+        LeafCase{"older blur", [](ChunkWriter &w) { w.begin(0xA33E).f32Chunk(0xA352, 4.5f).end(); },
+                 "blur (older): 4.5 (blur 0.5)"},
+        LeafCase{"rotation", [](ChunkWriter &w) { w.begin(0xA200).f32Chunk(0xA35C, 90.0f).end(); },
+                 "rotation: 90 degrees"},
+        LeafCase{"tint", [](ChunkWriter &w) { w.begin(0xA200).rgbChunk(0xA360, 255, 0, 51).end(); },
+                 "tint colour 1: 255 0 51 = 1 0 0.2"},
+        LeafCase{"file name with odd bytes", [](ChunkWriter &w) { w.begin(0xA200).strChunk(0xA300, "A\"\x01.TGA").end(); },
+                 "map file name: \"A\\\"\\x01.TGA\""},
+        LeafCase{"automatic reflection",
+                 [](ChunkWriter &w) {
+                     w.begin(0xA220).end().begin(0xA310).u8(4).u8(1).u16(0x0011).i32(256).i32(3).end();
+                 },
+                 "automatic reflection: shade 4, antialias 1, flags 0x0011 (automatic, flat mirror), size 256, every 3 frames"},
+        LeafCase{"automatic reflection before its map", [](ChunkWriter &w) { w.begin(0xA310).u32(0).u32(0).u32(0).end(); },
+                 "automatic reflection [before the entry's reflection map: skipped]"},
+        LeafCase{"SXP data", [](ChunkWriter &w) { w.begin(0xA321).u32(1).u32(2).end(); },
+                 "texture 2 SXP data: 8 bytes of SXP data"},
+        LeafCase{"empty SXP data", [](ChunkWriter &w) { w.empty(0xA338); },
+                 "reflection mask SXP data: empty, no slot is made"},
+        LeafCase{"switch with a body", [](ChunkWriter &w) { w.begin(0xA081).percent(0xA040, 1).end(); },
+                 "two-sided [a switch with a body: the body is passed over]"},
+        LeafCase{"foreign chunk", [](ChunkWriter &w) { w.begin(0x0100).u32(0x3F800000).end(); },
+                 "(unknown) [unknown: skipped] body 00 00 80 3F"},
+        LeafCase{"known chunk in another place", [](ChunkWriter &w) { w.i16Chunk(0xA252, 5); },
+                 "map amount [not read in an entry: skipped]"}),
+    [](const ::testing::TestParamInfo<LeafCase> &info) {
+        std::string n;
+        for (const char *p = info.param.name; *p; ++p)
+            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return n;
+    });
+
+struct MarkCase {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    LineKind kind;       // of the mark
+    uint64_t offset;     // of the mark
+    std::string text;    // a part of the mark's text
+    int readResult;
+    int materialsBuilt;
+};
+
+std::ostream &operator<<(std::ostream &os, const MarkCase &c) { return os << c.name; }
+
+std::vector<uint8_t> Bytes(const std::function<void(ChunkWriter &)> &write)
+{
+    ChunkWriter w;
+    write(w);
+    return w.data();
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t n)
+{
+    bytes.resize(n);
+    return bytes;
+}
+
+std::vector<MarkCase> MarkCases()
+{
+    const std::vector<uint8_t> red = vt::SmallestFixture().bytes;
+    return {
+        {"cut file", Cut(red, 30), LineKind::Break, 0, "the file is cut: this chunk says 37 bytes, the file holds 30", 0, 0},
+        {"cut inside a header", Cut(red, 25), LineKind::Failure, 22,
+         "the file ends inside a chunk header: 6 bytes were expected, 3 are left", 0, 0},
+        {"cut inside a payload", Cut(red, 35), LineKind::Failure, 34,
+         "the file ends inside the payload: 3 bytes were expected, 1 are left", 0, 0},
+        {"cut before a child", Cut(red, 22), LineKind::Failure, 22,
+         "the file ends here; a chunk header (6 bytes) was expected: 0xAFFF material entry at 6 says 15 more bytes", 0, 0},
+        {"length below 6", Bytes([](ChunkWriter &w) {
+             w.begin(0x3DAA).begin(0xAFFF).name("A").end().begin(0xAFFF).endWithLength(3).end();
+         }),
+         LineKind::Failure, 20, "chunk 0xAFFF has the length 3, below 6", 0, 1},
+        {"child past its parent", Bytes([](ChunkWriter &w) {
+             w.begin(0x3DAA).begin(0xAFFF).begin(0xA020).rgbChunk(0x0011, 1, 2, 3).endWithLength(10).end().end();
+         }),
+         LineKind::Break, 18, "the next chunk (0x0011, 9 bytes) runs 5 bytes past the end of its parent at 12", 0, 0},
+        {"payload past its chunk", Bytes([](ChunkWriter &w) {
+             w.begin(0x3DAA).begin(0xAFFF).begin(0xA020).begin(0x0011).u8(1).endWithLength(7).u8(2).u8(3).end().end().end();
+         }),
+         LineKind::Break, 18, "the 3-byte payload runs past the end of the chunk's 1-byte body", 0, 0},
+        {"name without a NUL", Bytes([](ChunkWriter &w) {
+             w.begin(0x3DAA).begin(0xAFFF).begin(0xA000).bytes("SEVENTEEN_LETTERS", 17).u8(0).end().end().end();
+         }),
+         LineKind::Failure, 18, "the 17 bytes from here hold no NUL: a material name holds at most 16 characters", 0, 0},
+        {"file name without a NUL", Bytes([](ChunkWriter &w) {
+             w.begin(0x3DAA).begin(0xAFFF).begin(0xA200).strChunk(0xA300, "THIRTEEN.CHAR").end().end().end();
+         }),
+         LineKind::Failure, 24, "the 13 bytes from here hold no NUL: a map file name holds at most 12 characters", 0, 0},
+        {"string cut", Cut(red, 20), LineKind::Failure, 20, "the file ends inside the string", 0, 0},
+        {"empty colour", Bytes([](ChunkWriter &w) { w.begin(0x3DAA).begin(0xAFFF).empty(0xA030).end().end(); }),
+         LineKind::Failure, 12, "an empty colour chunk", 0, 0},
+        {"colour without a leaf", Bytes([](ChunkWriter &w) {
+             w.begin(0x3DAA).begin(0xAFFF).begin(0xA030).i16Chunk(0x0030, 1).end().end().end();
+         }),
+         LineKind::Failure, 12, "no colour leaf", 0, 0},
+        {"SXP data past the file", Bytes([](ChunkWriter &w) {
+             w.begin(0x3DAA).begin(0xAFFF).begin(0xA320).u32(7).endWithLength(0x7FFFFFFF).end().end();
+         }),
+         LineKind::Failure, 18, "SXP data of 2147483641 bytes: the file holds 4 more", 0, 0},
+        {"no library", Bytes([](ChunkWriter &w) { w.begin(0xAFFF).name("X").end(); }), LineKind::Note, 0,
+         "the first chunk is no material library", 1, 0},
+        {"bytes after the library", Bytes([](ChunkWriter &w) { w.empty(0x3DAA).u16(0x3DAA); }), LineKind::Note, 6,
+         "2 bytes after the first chunk are never read", 1, 0},
+    };
+}
+
+class Marks : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(Marks, SayWhereAndWhat)
+{
+    const MarkCase &c = GetParam();
+    const chunks::Report r = Inspect(c.bytes);
+    bool found = false;
+    for (const chunks::Line &l : r.lines)
+        found = found || (l.kind == c.kind && l.offset == c.offset && l.text.find(c.text) != std::string::npos);
+    EXPECT_TRUE(found) << chunks::FormatReport(r, c.name);
+    EXPECT_EQ(r.readResult, c.readResult);
+    EXPECT_EQ(r.materialsBuilt, c.materialsBuilt);
+    EXPECT_EQ(r.whole, c.kind == LineKind::Note);
+    if (c.readResult == 0) {
+        EXPECT_EQ(r.failOffset, c.kind == LineKind::Failure ? c.offset : r.failOffset);
+        const std::string last = TextLines(chunks::FormatReport(r, c.name)).back();
+        EXPECT_EQ(last.rfind("result: an import fails at offset " + std::to_string(r.failOffset), 0), 0u) << last;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, Marks, ::testing::ValuesIn(MarkCases()),
+                         [](const ::testing::TestParamInfo<MarkCase> &info) {
+                             std::string n;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+TEST(Chunks, AfterAChildPastItsParentTheWalkGoesOnAsTheReadersDoes)
+{
+    // The entry says 6 bytes but holds a name: the library takes the name
+    // as its own child and skips it; the read succeeds with one empty
+    // material, and the structure is marked broken.
+    ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF).endWithLength(6).name("LOST").end();
+    const chunks::Report r = Inspect(w.data());
+    EXPECT_EQ(r.readResult, 1);
+    EXPECT_EQ(r.materialsBuilt, 1);
+    EXPECT_TRUE(r.whole); // each count comes out at exactly 0
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[2].text, "material name [skipped in a library]");
+    EXPECT_EQ(r.lines[2].depth, 1);
+}
+
+// The command as a person runs it.
+struct CliRun {
+    int status = -1;
+    std::string out;
+};
+
+CliRun Vantrel(const std::string &args)
+{
+    const std::string cmd = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " </dev/null 2>&1";
+    CliRun r;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST(ChunksCommand, AWholeFileExitsWithZero)
+{
+    vt::TempFile file(vt::SmallestFixture().bytes);
+    const CliRun r = Vantrel("chunks " + file.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("       12  0xA000      10      material name: \"RED\"\n"), std::string::npos) << r.out;
+}
+
+TEST(ChunksCommand, ABrokenFileExitsWithOneAndMarksTheBreak)
+{
+    vt::TempFile file(Cut(vt::SmallestFixture().bytes, 25));
+    const CliRun r = Vantrel("chunks " + file.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\n       22  !!                  the file ends inside a chunk header"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("result: an import fails at offset 22, after building 0 materials\n"), std::string::npos)
+        << r.out;
+}
+
+TEST(ChunksCommand, UsageAndUnreadableFiles)
+{
+    EXPECT_EQ(Vantrel("chunks").status, 2);
+    EXPECT_EQ(Vantrel("chunks --bogus x.mli").status, 2);
+    const CliRun missing = Vantrel("chunks /nonexistent/lib.mli");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("vantrel: /nonexistent/lib.mli: cannot read the file"), std::string::npos);
+}
+
+TEST(ChunksCommand, AFailedImportPointsToIt)
+{
+    vt::TempFile file(Cut(vt::SmallestFixture().bytes, 25));
+    const CliRun r = Vantrel("import --no-prompt " + file.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("vantrel: " + file.path() + ": the import failed; 'vantrel chunks " + file.path() + "'"),
+              std::string::npos)
+        << r.out;
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// `vantrel chunks FILE`: the chunk tree of a material library as the
+// reader walks it, with the decoded values of its leaves and marks where
+// the structure breaks.
+//
+// The whole file is read into memory and walked with a bounded cursor, the
+// way the reader walks the stream: the same identifier table (reader/
+// chunk_ids.h), the same places, the same 32-bit remaining counts. So the
+// inspector also tells whether an import reads the file and how many
+// materials it builds before it stops.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace chunks {
+
+enum class LineKind {
+    Chunk,   // a chunk the reader reads, peeks or skips
+    Break,   // the structure breaks here; the reader goes on
+    Failure, // the reader fails here and the read ends
+    Note,    // something worth knowing that breaks nothing
+};
+
+struct Line {
+    LineKind kind = LineKind::Chunk;
+    uint64_t offset = 0; // of the chunk's header, or of the problem
+    int depth = 0;       // 0 for the first chunk of the file
+    uint16_t id = 0;     // chunks only
+    uint32_t length = 0; // chunks only: the length field
+    std::string text;    // the chunk's name and value, or what was expected
+};
+
+struct Report {
+    size_t fileSize = 0;
+    std::vector<Line> lines;
+    // The structure is whole: no Break and no Failure line.
+    bool whole = true;
+    // What an import's read answers (1 or 0), and how many materials it
+    // builds, also when it fails later.
+    int readResult = 0;
+    int materialsBuilt = 0;
+    // Where and why the read fails, when it does.
+    uint64_t failOffset = 0;
+    std::string failure;
+};
+
+// Walks the bytes of a whole file. Never reads outside them.
+Report Inspect(const uint8_t *bytes, size_t size);
+
+// The report as text: a heading with the file's name and size, one line per
+// chunk (offset, identifier, length, the name indented by depth, the
+// value), the marks, and a last line saying what an import does.
+std::string FormatReport(const Report &report, const std::string &fileName);
+
+// The command: the arguments after "chunks". Exit status 0 when the
+// structure is whole, 1 when it breaks or the file cannot be read, 2 for a
+// usage error.
+int RunChunksCommand(int argc, char **argv);
+
+} // namespace chunks
