@@ -20,6 +20,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Floating point in SSE registers, as on x86-64: single-precision results
+# are rounded to single precision at every step, not kept in the x87's wider
+# registers (where 100 * 0.01f would compare below 1.0f), so both builds
+# compute the same bits.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 # Everything static: no libstdc++-6.dll, libgcc_s_dw2-1.dll or
 # libwinpthread-1.dll at run time.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -7,13 +7,16 @@
 #   $VANTREL_WINEPREFIX when that is set. It is made on first use, under a
 #   lock, in a temporary folder that is renamed when complete, so programs
 #   started in parallel all find a whole prefix. It uses Wine's null graphics
-#   driver (dialogs run without a display), Wine's own fonts, and unmanaged
-#   windows (so that under Xvfb a dialog has its caption and no delay).
+#   driver (dialogs run without a display), Wine's own fonts, unmanaged
+#   windows (so that under Xvfb a dialog has its caption and no delay), and
+#   no crash dialog (a faulting program ends with a backtrace on standard
+#   error instead of waiting for a person).
 # - The program's output goes to temporary files printed after it ends:
 #   Wine's helper processes would otherwise hold the output pipe open for a
 #   few seconds after the program has finished. Carriage returns written by
 #   Wine's C run time are removed.
-# - The program's exit status is this script's exit status.
+# - The program's exit status is this script's exit status. A run that Wine
+#   itself crashes (SIGSEGV) is repeated, up to three runs.
 set -uo pipefail
 
 prefix=""
@@ -42,6 +45,9 @@ make_prefix() {
   WINEPREFIX=$dir wineserver -w
   WINEPREFIX=$dir wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || return 1
   WINEPREFIX=$dir wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || return 1
+  # A program that faults: the debugger prints its backtrace and ends it,
+  # with no crash dialog waiting for a person.
+  WINEPREFIX=$dir wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || return 1
   if [ -d /usr/share/wine/fonts ]; then
     mkdir -p "$dir/drive_c/windows/Fonts"
     cp -f /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/" || return 1
@@ -78,8 +84,16 @@ out=$(mktemp "${TMPDIR:-/tmp}/wine-run.out.XXXXXX")
 err=$(mktemp "${TMPDIR:-/tmp}/wine-run.err.XXXXXX")
 trap 'rm -f "$out" "$err"' EXIT
 
-wine "$@" >"$out" 2>"$err" </dev/null
-status=$?
+# Wine itself (its ntdll, not the program) now and then dies of SIGSEGV in
+# a helper thread while a process exits, when many run at once. The
+# program's own faults end it with an exception code instead, never with
+# the signal, so a run that ends by the signal is run again.
+for attempt in 1 2 3; do
+  wine "$@" >"$out" 2>"$err" </dev/null
+  status=$?
+  [ $status -eq 139 ] || break
+  echo "wine-run.sh: Wine died of SIGSEGV running $1 (attempt $attempt)" >&2
+done
 
 tr -d '\r' <"$out"
 tr -d '\r' <"$err" >&2

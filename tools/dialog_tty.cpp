@@ -4,15 +4,114 @@
 #if defined(_WIN32)
 
 #include <cstdio>
+#include <string>
 
-// On Windows the system shows the dialog itself and the person answers it
-// there; the flags cannot answer it.
+namespace {
+
+DialogAnswer flagAnswer;
+HWND answered = nullptr; // the dialog the flags last answered
+
+// A control's text without its access-key markers.
+std::string PlainText(HWND w)
+{
+    char buf[256] = {};
+    GetWindowTextA(w, buf, sizeof buf);
+    std::string out;
+    for (const char *p = buf; *p; ++p) {
+        if (*p == '&' && p[1])
+            ++p;
+        out += *p;
+    }
+    return out;
+}
+
+bool HasClass(HWND w, const char *cls)
+{
+    char buf[64] = {};
+    GetClassNameA(w, buf, sizeof buf);
+    return lstrcmpiA(buf, cls) == 0;
+}
+
+struct Search {
+    const char *text;
+    HWND found;
+};
+
+BOOL CALLBACK FindButton(HWND c, LPARAM p)
+{
+    auto *s = reinterpret_cast<Search *>(p);
+    if (HasClass(c, "Button") && PlainText(c) == s->text) {
+        s->found = c;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The dialog's button (push button, check box or radio button) whose text
+// is text; null when it has none.
+HWND ButtonByText(HWND dlg, const char *text)
+{
+    Search s{text, nullptr};
+    EnumChildWindows(dlg, FindButton, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+BOOL CALLBACK FindDialog(HWND w, LPARAM p)
+{
+    if (IsWindowVisible(w) && HasClass(w, "#32770")) {
+        *reinterpret_cast<HWND *>(p) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs in the dialog's modal loop: the first time a dialog of this thread
+// shows, the flags' choices are clicked, then OK or Cancel, as on the
+// stand-in's dialogs off Windows.
+void CALLBACK AnswerFromFlags(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dlg = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dlg));
+    if (!dlg || dlg == answered)
+        return;
+    answered = dlg;
+    bool missing = false;
+    auto select = [&](const char *text) {
+        HWND c = ButtonByText(dlg, text);
+        if (!c) {
+            char caption[256] = {};
+            GetWindowTextA(dlg, caption, sizeof caption);
+            std::fprintf(stderr, "vantrel: the dialog \"%s\" has no control \"%s\"\n", caption, text);
+            missing = true;
+        } else if (SendMessageA(c, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+            SendMessageA(c, BM_CLICK, 0, 0);
+        }
+    };
+    if (flagAnswer.scene)
+        select("create scene entries");
+    if (flagAnswer.add)
+        select("add to library");
+    // A dialog that cannot be answered as asked is cancelled rather than
+    // confirmed with other choices.
+    HWND button = ButtonByText(dlg, flagAnswer.cancel || missing ? "Cancel" : "OK");
+    if (button)
+        SendMessageA(button, BM_CLICK, 0, 0);
+    else
+        SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+}
+
+} // namespace
+
+// On Windows the system shows the dialog. With the flags, a timer on this
+// thread answers it from inside its modal loop; without them the person
+// answers it. Either way the host watches what it confirms.
 void InstallDialogResponder(const DialogAnswer &answer)
 {
-    if (answer.scene || answer.add || answer.cancel)
-        std::fputs("vantrel: on Windows the options dialog is answered in the dialog itself; "
-                   "--scene, --add and --cancel are not used\n",
-                   stderr);
+    standin::WatchDialogs();
+    if (answer.scene || answer.add || answer.cancel) {
+        flagAnswer = answer;
+        SetTimer(nullptr, 0, 20, AnswerFromFlags);
+    }
 }
 
 #else

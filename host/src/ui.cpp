@@ -8,10 +8,68 @@
 
 #if defined(_WIN32)
 
+#include <cstring>
+
 namespace standin {
 // A console host has no main window of its own; dialogs are centred on the
 // screen.
 HWND MainWindow() { return GetDesktopWindow(); }
+
+namespace {
+
+ConfirmedOptions confirmed;
+
+struct Watch {
+    HHOOK before = nullptr, after = nullptr;
+    HWND okDialog = nullptr;    // the dialog handling command 1 now
+    ConfirmedOptions atOk;      // its controls' states when the command came
+};
+thread_local Watch watch;
+
+bool IsDialog(HWND w)
+{
+    char cls[16] = {};
+    return GetClassNameA(w, cls, sizeof cls) && std::strcmp(cls, "#32770") == 0;
+}
+
+LRESULT CALLBACK BeforeMessage(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto *m = reinterpret_cast<const CWPSTRUCT *>(lParam);
+    if (code == HC_ACTION && m->message == WM_COMMAND && LOWORD(m->wParam) == IDOK &&
+        IsDialog(m->hwnd) && IsWindowVisible(m->hwnd)) {
+        watch.okDialog = m->hwnd;
+        watch.atOk.createSceneEntries = static_cast<int>(IsDlgButtonChecked(m->hwnd, 1034));
+        watch.atOk.newLibrary = static_cast<int>(IsDlgButtonChecked(m->hwnd, 1030));
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto *m = reinterpret_cast<const CWPRETSTRUCT *>(lParam);
+    if (code == HC_ACTION && m->message == WM_COMMAND && m->hwnd == watch.okDialog &&
+        LOWORD(m->wParam) == IDOK) {
+        // EndDialog hides the dialog at once: the command ended it.
+        if (!IsWindowVisible(m->hwnd))
+            confirmed = watch.atOk;
+        watch.okDialog = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+void WatchDialogs()
+{
+    if (watch.before)
+        return;
+    const DWORD thread = GetCurrentThreadId();
+    watch.before = SetWindowsHookExA(WH_CALLWNDPROC, BeforeMessage, nullptr, thread);
+    watch.after = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterMessage, nullptr, thread);
+}
+
+ConfirmedOptions LastConfirmedOptions() { return confirmed; }
+
 } // namespace standin
 
 BOOL CenterWindow(HWND child, HWND parent)

@@ -12,10 +12,25 @@
 
 namespace vt {
 
+#if defined(_WIN32)
+namespace {
+// A new file name in the temporary folder, unique to this process: the C
+// run time's tmpfile() names collide between test programs running at once.
+std::string UniqueTempPath(const char *kind, const std::string &suffix)
+{
+    const char *tmp = std::getenv("TEMP");
+    static int serial = 0;
+    return std::string(tmp ? tmp : ".") + "\\vantrel_" + kind + "_" + std::to_string(_getpid()) + "_" +
+           std::to_string(serial++) + suffix;
+}
+} // namespace
+#endif
+
 MemoryFile::MemoryFile(const std::vector<uint8_t> &bytes) : copy_(bytes)
 {
 #if defined(_WIN32)
-    f_ = std::tmpfile();
+    // "D": removed when closed.
+    f_ = std::fopen(UniqueTempPath("memory", "").c_str(), "w+bD");
     if (f_) {
         if (!copy_.empty())
             std::fwrite(copy_.data(), 1, copy_.size(), f_);
@@ -40,12 +55,7 @@ MemoryFile::~MemoryFile()
 TempFile::TempFile(const std::vector<uint8_t> &bytes, const std::string &suffix)
 {
 #if defined(_WIN32)
-    char dir[260];
-    const char *tmp = std::getenv("TEMP");
-    std::snprintf(dir, sizeof dir, "%s", tmp ? tmp : ".");
-    static int serial = 0;
-    path_ = std::string(dir) + "\\vantrel_test_" + std::to_string(_getpid()) + "_" +
-            std::to_string(serial++) + suffix;
+    path_ = UniqueTempPath("test", suffix);
 #else
     const char *tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel_test_XXXXXX" + suffix;

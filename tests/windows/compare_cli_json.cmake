@@ -6,13 +6,20 @@
 # Both outputs of every run are kept in WORK_DIR.
 cmake_minimum_required(VERSION 3.20)
 
-# Flag sets, one per run; "+" separates the flags of one set. Every set
-# imports without prompts: under CTest nobody answers the Windows dialog.
+# Flag sets, one per run; "+" separates the flags of one set, FILE_AGAIN
+# imports the file a second time in the same session. The dialog flags are
+# answered by the stand-in's dialog on Linux and in the real dialog under
+# Wine.
 set(flag_sets
   "--no-prompt"
   "--no-prompt+--gamma+2.2"
   "--no-prompt+--no-sxp"
-  "--no-prompt+FILE_AGAIN")
+  "--scene"
+  "--add"
+  "--scene+--add"
+  "--cancel"
+  "--scene+--gamma+1.8+FILE_AGAIN"
+  "--add+FILE_AGAIN")
 
 file(MAKE_DIRECTORY ${WORK_DIR})
 get_filename_component(name ${FILE} NAME_WE)

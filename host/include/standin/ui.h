@@ -226,13 +226,23 @@ HOSTAPI void ClearDialogRuns();
 // A dialog that is open now; null for any other handle.
 HOSTAPI const Dialog *OpenDialog(HWND dlg);
 
+#endif // !_WIN32
+
 // The placement options the host last saw confirmed: when a dialog ends with
 // code 1 and its procedure read check box 1034 and radio button 1030 with
 // IsDlgButtonChecked while handling the command that ended it, the states it
 // read. The host cannot look into the module, so this is its view of the
 // module's options. Zero until such a dialog.
+//
+// On Windows the system runs the dialogs and the host watches those of the
+// threads it asked to (WatchDialogs): a dialog that ends while handling
+// command 1 (OK) confirms the states check box 1034 and radio button 1030
+// had when the command came.
 HOSTAPI ConfirmedOptions LastConfirmedOptions();
 
-#endif // !_WIN32
+#if defined(_WIN32)
+// Starts watching the dialogs of the calling thread; once per thread.
+HOSTAPI void WatchDialogs();
+#endif
 
 } // namespace standin
