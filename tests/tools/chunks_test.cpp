@@ -13,6 +13,13 @@
 #include "support/fixtures.h"
 #include "tools/chunks.h"
 
+#if defined(_WIN32)
+#  define VANTREL_NULL_DEVICE "NUL"
+#else
+#  include <sys/wait.h>
+#  define VANTREL_NULL_DEVICE "/dev/null"
+#endif
+
 namespace {
 
 using chunks::LineKind;
@@ -292,17 +299,26 @@ struct CliRun {
 
 CliRun Vantrel(const std::string &args)
 {
-    const std::string cmd = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " </dev/null 2>&1";
+    const std::string cmd =
+        std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " <" VANTREL_NULL_DEVICE " 2>&1";
     CliRun r;
+#if defined(_WIN32)
+    FILE *p = _popen(cmd.c_str(), "r");
+#else
     FILE *p = popen(cmd.c_str(), "r");
+#endif
     if (!p)
         return r;
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0)
         r.out.append(buf, n);
+#if defined(_WIN32)
+    r.status = _pclose(p); // the program's exit code itself
+#else
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+#endif
     return r;
 }
 
