@@ -181,7 +181,7 @@ public:
             ok = Library(h, 0);
         }
         const uint64_t end = c ? h.offset + h.length : h.offset + kHeader;
-        if (ok && c && end < size_)
+        if (ok && c && end < size_ && pos_ <= end) // not when the walk went past the first chunk
             Add(LineKind::Note, end, 0,
                 Printf("%" PRIu64 " bytes after the first chunk are never read", static_cast<uint64_t>(size_) - end));
         return Finish(ok);
@@ -596,13 +596,13 @@ Report Inspect(const uint8_t *bytes, size_t size) { return Walker(bytes, size).R
 std::string FormatReport(const Report &r, const std::string &fileName)
 {
     std::string out = fileName + Printf(": %zu bytes\n", r.fileSize);
-    out += "   offset  id      length  chunk\n";
+    out += "   offset  id          length  chunk\n";
     for (const Line &l : r.lines) {
         const std::string indent(static_cast<size_t>(l.depth) * 2, ' ');
         if (l.kind == LineKind::Chunk)
-            out += Printf("%9" PRIu64 "  0x%04X  %6" PRIu32 "  ", l.offset, l.id, l.length);
+            out += Printf("%9" PRIu64 "  0x%04X  %10" PRIu32 "  ", l.offset, l.id, l.length);
         else
-            out += Printf("%9" PRIu64 "  %-6s  %6s  ", l.offset, KindMark(l.kind), "");
+            out += Printf("%9" PRIu64 "  %-6s  %10s  ", l.offset, KindMark(l.kind), "");
         out += indent + l.text + "\n";
     }
     const char *plural = r.materialsBuilt == 1 ? "" : "s";

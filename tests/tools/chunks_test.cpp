@@ -44,12 +44,12 @@ TEST(Chunks, TheSmallestFileAsATree)
     const std::string text = chunks::FormatReport(Inspect(vt::SmallestFixture().bytes), "red.mli");
     EXPECT_EQ(TextLines(text), (std::vector<std::string>{
                                    "red.mli: 37 bytes",
-                                   "   offset  id      length  chunk",
-                                   "        0  0x3DAA      37  material library",
-                                   "        6  0xAFFF      31    material entry -> material 1",
-                                   "       12  0xA000      10      material name: \"RED\"",
-                                   "       22  0xA020      15      diffuse colour",
-                                   "       28  0x0011       9        colour (byte): 255 0 0 = 1 0 0",
+                                   "   offset  id          length  chunk",
+                                   "        0  0x3DAA          37  material library",
+                                   "        6  0xAFFF          31    material entry -> material 1",
+                                   "       12  0xA000          10      material name: \"RED\"",
+                                   "       22  0xA020          15      diffuse colour",
+                                   "       28  0x0011           9        colour (byte): 255 0 0 = 1 0 0",
                                    "result: an import reads the file and builds 1 material",
                                }));
 }
@@ -291,6 +291,26 @@ TEST(Chunks, AfterAChildPastItsParentTheWalkGoesOnAsTheReadersDoes)
     EXPECT_EQ(r.lines[2].depth, 1);
 }
 
+TEST(Chunks, ACountThatPassesZeroCanComeBackToIt)
+{
+    // The first child runs 4 bytes past the library; the 32-bit count is
+    // then 2^32 - 4, and a second child of exactly that length brings it
+    // to 0: the reader's walk ends there and the read succeeds, although
+    // the structure is broken. The inspector says so, as the reader does.
+    ChunkWriter w;
+    w.begin(0x3DAA).begin(0x0100).u32(0).end().begin(0x0200).endWithLength(0xFFFFFFFCu).endWithLength(12);
+    const chunks::Report r = Inspect(w.data());
+    EXPECT_EQ(r.readResult, 1);
+    EXPECT_FALSE(r.whole);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[1].kind, LineKind::Break);
+    EXPECT_NE(r.lines[1].text.find("runs 4 bytes past the end of its parent"), std::string::npos);
+    const std::string last = TextLines(chunks::FormatReport(r, "wrap.mli")).back();
+    EXPECT_EQ(last, "result: the structure breaks, yet an import reads the file and builds 0 materials");
+    for (const chunks::Line &l : r.lines)
+        EXPECT_EQ(l.text.find("never read"), std::string::npos) << "the walk read past the library: " << l.text;
+}
+
 // The command as a person runs it.
 struct CliRun {
     int status = -1;
@@ -327,7 +347,7 @@ TEST(ChunksCommand, AWholeFileExitsWithZero)
     vt::TempFile file(vt::SmallestFixture().bytes);
     const CliRun r = Vantrel("chunks " + file.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("       12  0xA000      10      material name: \"RED\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("       12  0xA000          10      material name: \"RED\"\n"), std::string::npos) << r.out;
 }
 
 TEST(ChunksCommand, ABrokenFileExitsWithOneAndMarksTheBreak)
@@ -335,7 +355,7 @@ TEST(ChunksCommand, ABrokenFileExitsWithOneAndMarksTheBreak)
     vt::TempFile file(Cut(vt::SmallestFixture().bytes, 25));
     const CliRun r = Vantrel("chunks " + file.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("\n       22  !!                  the file ends inside a chunk header"), std::string::npos)
+    EXPECT_NE(r.out.find("\n       22  !!                      the file ends inside a chunk header"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("result: an import fails at offset 22, after building 0 materials\n"), std::string::npos)
         << r.out;
