@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -63,6 +64,21 @@ Fixture &Get(EntrySet set, int entries)
     return *slot;
 }
 
+// A new session for the next import, outside the timed stretch. Starting
+// over frees the previous import's objects, about fifty small blocks an
+// entry. glibc keeps many of them in its fast bins and merges them only at
+// the next request for a large block (the first material's call log),
+// which would put the previous session's clean-up inside the next
+// import's time; one large request here has it done now.
+standin::Session &FreshSession()
+{
+    standin::Session &s = standin::NewSession();
+    void *large = std::malloc(64 * 1024);
+    benchmark::DoNotOptimize(large);
+    std::free(large);
+    return s;
+}
+
 int entriesSeen = 0;
 int CountEntry(const MaterialRecord *)
 {
@@ -113,7 +129,7 @@ void WholeImport(benchmark::State &state, EntrySet set, int entries)
     ImportOptions = {0, 0};
     for (auto _ : state) {
         state.PauseTiming();
-        standin::Session &s = standin::NewSession();
+        standin::Session &s = FreshSession();
         state.ResumeTiming();
         const int result = ImportFile(fx.mliFile->path().c_str(), s.Import(), s.Core(), TRUE);
         if (!Expect(state, result, 1, "import result") ||
@@ -128,7 +144,7 @@ void ReadAndBuild(benchmark::State &state, EntrySet set, int entries)
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
         state.PauseTiming();
-        standin::NewSession();
+        FreshSession();
         state.ResumeTiming();
         const int result = ReadLibraryFile(fx.mliFile->path().c_str());
         if (!Expect(state, result, 1, "read result") ||
