@@ -1,6 +1,7 @@
 // The recursive chunk parser: the frame, the library and entry walks, and
 // the handlers of the material properties and of the map parameters.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "gamma.h"
@@ -256,8 +257,11 @@ void ApplyEntryFixUps(MaterialRecord *record)
         record->transparency = 0;
     }
     if (record->falloff < 0) {
+        // Made positive; -32768 has no positive 16-bit counterpart and
+        // becomes the largest one, so a complete entry's falloff is never
+        // negative.
         record->flags |= MF_FALLOFF_IN;
-        record->falloff = static_cast<int16_t>(static_cast<uint16_t>(0u - static_cast<uint16_t>(record->falloff)));
+        record->falloff = record->falloff == INT16_MIN ? INT16_MAX : static_cast<int16_t>(-record->falloff);
     }
     if (record->flags & MF_DECAL) {
         ApplyDecal(record);

@@ -301,7 +301,8 @@ TEST_F(Properties, NegativeFalloffFixUp)
         uint32_t flags;
     };
     for (const Case c : {Case{-40, 40, MF_FALLOFF_IN}, Case{40, 40, 0}, Case{0, 0, 0},
-                         Case{-32768, -32768, MF_FALLOFF_IN}}) // 16-bit negation
+                         Case{-32767, 32767, MF_FALLOFF_IN},
+                         Case{-32768, 32767, MF_FALLOFF_IN}}) // never negative afterwards
     {
         const rt::CapturedEntry e = ReadEntry([&](ChunkWriter &w) { w.percent(0xA052, c.falloff); });
         EXPECT_EQ(e.record.falloff, c.expected) << c.falloff;
