@@ -10,15 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "support/chunk_writer.h"
+#include "support/cli_runner.h"
 #include "support/fixtures.h"
 #include "tools/chunks.h"
-
-#if defined(_WIN32)
-#  define VANTREL_NULL_DEVICE "NUL"
-#else
-#  include <sys/wait.h>
-#  define VANTREL_NULL_DEVICE "/dev/null"
-#endif
 
 namespace {
 
@@ -312,35 +306,8 @@ TEST(Chunks, ACountThatPassesZeroCanComeBackToIt)
 }
 
 // The command as a person runs it.
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
-
-CliRun Vantrel(const std::string &args)
-{
-    const std::string cmd =
-        std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " <" VANTREL_NULL_DEVICE " 2>&1";
-    CliRun r;
-#if defined(_WIN32)
-    FILE *p = _popen(cmd.c_str(), "r");
-#else
-    FILE *p = popen(cmd.c_str(), "r");
-#endif
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-#if defined(_WIN32)
-    r.status = _pclose(p); // the program's exit code itself
-#else
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-#endif
-    return r;
-}
+using vt::CliRun;
+CliRun Vantrel(const std::string &args) { return vt::Vantrel(args, true); }
 
 TEST(ChunksCommand, AWholeFileExitsWithZero)
 {

@@ -6,47 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "support/chunk_writer.h"
-
-#if defined(_WIN32)
-#  define VANTREL_NULL_DEVICE "NUL"
-#else
-#  include <sys/wait.h>
-#  define VANTREL_NULL_DEVICE "/dev/null"
-#endif
+#include "support/cli_runner.h"
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
-
-// Runs vantrel with arguments (already quoted for the shell); standard
-// error goes to stdout when mergeErr.
-CliRun Vantrel(const std::string &args, bool mergeErr = false)
-{
-    std::string cmd = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " <" VANTREL_NULL_DEVICE;
-    cmd += mergeErr ? " 2>&1" : " 2>" VANTREL_NULL_DEVICE;
-    CliRun r;
-#if defined(_WIN32)
-    FILE *p = _popen(cmd.c_str(), "r");
-#else
-    FILE *p = popen(cmd.c_str(), "r");
-#endif
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-#if defined(_WIN32)
-    r.status = _pclose(p); // the program's exit code itself
-#else
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-#endif
-    return r;
-}
+using vt::CliRun;
+using vt::Vantrel;
 
 // The smallest useful library: one material RED with diffuse 255, 0, 0.
 std::vector<uint8_t> Red()
