@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "standin/model.h"
@@ -42,7 +43,49 @@ void AppendQuoted(std::string &out, const char *s)
         AppendQuoted(out, s, std::strlen(s));
 }
 
-void AppendFloat(std::string &out, float v) { out += FormatFloat(v); }
+namespace {
+
+// The shortest texts of floats met lately. An import logs the same few
+// hundred values over and over (colour bytes / 255, percentages / 100,
+// scales and offsets), and finding the shortest text is the dearest part
+// of a call log entry. Direct-mapped by the float's bits; 0 never comes
+// here, so bits 0 marks an empty place.
+struct FloatText {
+    std::uint32_t bits;
+    std::uint8_t size;
+    char text[19];
+};
+
+constexpr std::size_t kFloatTexts = 1024;
+thread_local FloatText floatTexts[kFloatTexts];
+
+} // namespace
+
+void AppendFloat(std::string &out, float v)
+{
+    if (v != v || std::isinf(v)) {
+        out += "null";
+        return;
+    }
+    if (v == 0) {
+        out += '0'; // also for -0
+        return;
+    }
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    FloatText &slot = floatTexts[(bits * 2654435761u) >> 22];
+    if (slot.bits != bits) {
+        const auto r = std::to_chars(slot.text, slot.text + sizeof slot.text, v);
+        if (r.ec != std::errc()) { // cannot happen: a float's shortest text has at most 15 characters
+            char wide[64];
+            out.append(wide, std::to_chars(wide, wide + sizeof wide, v).ptr);
+            return;
+        }
+        slot.bits = bits;
+        slot.size = static_cast<std::uint8_t>(r.ptr - slot.text);
+    }
+    out.append(slot.text, slot.size);
+}
 
 void AppendInt(std::string &out, long long v)
 {

@@ -1,0 +1,54 @@
+// The host keeps the texts of the floats it formatted lately; whatever it
+// kept, every float still reads as its own shortest text.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "standin/model.h"
+
+namespace {
+
+std::string Shortest(float v)
+{
+    if (v == 0)
+        return "0";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::vector<float> ManyValues()
+{
+    std::vector<float> values;
+    for (int i = 0; i <= 255; ++i)
+        values.push_back(static_cast<float>(i) * 0.003921569f); // colour bytes
+    for (int i = -400; i <= 400; ++i)
+        values.push_back(static_cast<float>(i) * 0.01f); // percentages
+    // Bit patterns across the whole range, far more than the host keeps, so
+    // that many of them take each other's place.
+    for (uint32_t bits = 0x00000001u; bits < 0x7F800000u; bits += 0x0003F7A1u) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+        values.push_back(-f);
+    }
+    return values;
+}
+
+TEST(FormatFloat, EveryValueKeepsItsOwnTextWhateverCameBefore)
+{
+    const std::vector<float> values = ManyValues();
+    ASSERT_GT(values.size(), 20000u);
+    for (int round = 0; round < 2; ++round) {
+        for (float v : values)
+            ASSERT_EQ(standin::FormatFloat(v), Shortest(v)) << "round " << round;
+        for (auto it = values.rbegin(); it != values.rend(); ++it)
+            ASSERT_EQ(standin::FormatFloat(*it), Shortest(*it)) << "backwards, round " << round;
+    }
+}
+
+} // namespace
