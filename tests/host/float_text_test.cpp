@@ -30,7 +30,7 @@ std::vector<float> ManyValues()
         values.push_back(static_cast<float>(i) * 0.01f); // percentages
     // Bit patterns across the whole range, far more than the host keeps, so
     // that many of them take each other's place.
-    for (uint32_t bits = 0x00000001u; bits < 0x7F800000u; bits += 0x0003F7A1u) {
+    for (uint32_t bits = 0x00000001u; bits < 0x7F800000u; bits += 0x0001FBD1u) {
         float f;
         std::memcpy(&f, &bits, sizeof f);
         values.push_back(f);
@@ -42,7 +42,7 @@ std::vector<float> ManyValues()
 TEST(FormatFloat, EveryValueKeepsItsOwnTextWhateverCameBefore)
 {
     const std::vector<float> values = ManyValues();
-    ASSERT_GT(values.size(), 20000u);
+    ASSERT_GT(values.size(), 30000u);
     for (int round = 0; round < 2; ++round) {
         for (float v : values)
             ASSERT_EQ(standin::FormatFloat(v), Shortest(v)) << "round " << round;
