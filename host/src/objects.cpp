@@ -56,8 +56,67 @@ Recorded::~Recorded() = default;
 
 void Recorded::Log(const std::string &op, const std::string &args, TimeValue t)
 {
-    rec.calls.push_back(Call{op, args, t});
+    Call &c = rec.calls.emplace_back();
+    c.op = op;
+    c.args = args;
+    c.time = t;
 }
+
+std::string &Recorded::NewCall(const char *op, TimeValue t)
+{
+    Call &c = rec.calls.emplace_back();
+    c.op = op;
+    c.time = t;
+    return c.args;
+}
+
+namespace {
+
+// The calls the plug-in makes all the time, their arguments written
+// straight into the call log.
+void LogNone(Recorded &r, const char *op) { r.NewCall(op); }
+
+void LogInt(Recorded &r, const char *op, int a, TimeValue t = -1) { text::AppendInt(r.NewCall(op, t), a); }
+
+void LogInts(Recorded &r, const char *op, int a, int b)
+{
+    std::string &out = r.NewCall(op);
+    text::AppendInt(out, a);
+    out += ", ";
+    text::AppendInt(out, b);
+}
+
+void LogFloat(Recorded &r, const char *op, float v, TimeValue t) { text::AppendFloat(r.NewCall(op, t), v); }
+
+void LogColor(Recorded &r, const char *op, const Color &c, TimeValue t) { text::AppendColor(r.NewCall(op, t), c); }
+
+void LogQuoted(Recorded &r, const char *op, const char *s) { text::AppendQuoted(r.NewCall(op), s); }
+
+void LogIntFloat(Recorded &r, const char *op, int i, float v, TimeValue t)
+{
+    std::string &out = r.NewCall(op, t);
+    text::AppendInt(out, i);
+    out += ", ";
+    text::AppendFloat(out, v);
+}
+
+void LogIntColor(Recorded &r, const char *op, int i, const Color &c, TimeValue t)
+{
+    std::string &out = r.NewCall(op, t);
+    text::AppendInt(out, i);
+    out += ", ";
+    text::AppendColor(out, c);
+}
+
+void LogIntRef(Recorded &r, const char *op, int i, MtlBase *m)
+{
+    std::string &out = r.NewCall(op);
+    text::AppendInt(out, i);
+    out += ", ";
+    text::AppendRef(out, dynamic_cast<Recorded *>(m), m == nullptr);
+}
+
+} // namespace
 
 // --- Standard material ---------------------------------------------------
 
@@ -65,145 +124,145 @@ void MaterialState::SetName(CStr n)
 {
     name = n;
     nameSet = true;
-    Log("SetName", Quoted(name.data()));
+    LogQuoted(*this, "SetName", name.data());
 }
 
 CStr &MaterialState::GetName()
 {
-    Log("GetName", "");
+    LogNone(*this, "GetName");
     return name;
 }
 
 void MaterialState::SetSubTexmap(int i, Texmap *m)
 {
     PutSubMap(maps, i, m);
-    Log("SetSubTexmap", Ints(i) + ", " + Ref(m));
+    LogIntRef(*this, "SetSubTexmap", i, m);
 }
 
 Texmap *MaterialState::GetSubTexmap(int i)
 {
-    Log("GetSubTexmap", Ints(i));
+    LogInt(*this, "GetSubTexmap", i);
     return SubMap(maps, i);
 }
 
 void MaterialState::SetShading(int s)
 {
     shading = s;
-    Log("SetShading", Ints(s));
+    LogInt(*this, "SetShading", s);
 }
 
 void MaterialState::SetAmbient(Color c, TimeValue t)
 {
     ambient = c;
-    Log("SetAmbient", ColorText(c), t);
+    LogColor(*this, "SetAmbient", c, t);
 }
 
 void MaterialState::SetDiffuse(Color c, TimeValue t)
 {
     diffuse = c;
-    Log("SetDiffuse", ColorText(c), t);
+    LogColor(*this, "SetDiffuse", c, t);
 }
 
 void MaterialState::SetFilter(Color c, TimeValue t)
 {
     filter = c;
-    Log("SetFilter", ColorText(c), t);
+    LogColor(*this, "SetFilter", c, t);
 }
 
 void MaterialState::SetSpecular(Color c, TimeValue t)
 {
     specular = c;
-    Log("SetSpecular", ColorText(c), t);
+    LogColor(*this, "SetSpecular", c, t);
 }
 
 void MaterialState::SetShininess(float v, TimeValue t)
 {
     shininess = v;
-    Log("SetShininess", Float(v), t);
+    LogFloat(*this, "SetShininess", v, t);
 }
 
 void MaterialState::SetShinStr(float v, TimeValue t)
 {
     shinStrength = v;
-    Log("SetShinStr", Float(v), t);
+    LogFloat(*this, "SetShinStr", v, t);
 }
 
 void MaterialState::SetOpacity(float v, TimeValue t)
 {
     opacity = v;
-    Log("SetOpacity", Float(v), t);
+    LogFloat(*this, "SetOpacity", v, t);
 }
 
 void MaterialState::SetOpacFalloff(float v, TimeValue t)
 {
     falloff = v;
-    Log("SetOpacFalloff", Float(v), t);
+    LogFloat(*this, "SetOpacFalloff", v, t);
 }
 
 void MaterialState::SetFalloffOut(int onOff)
 {
     falloffOut = onOff;
-    Log("SetFalloffOut", Ints(onOff));
+    LogInt(*this, "SetFalloffOut", onOff);
 }
 
 void MaterialState::SetSelfIllum(float v, TimeValue t)
 {
     selfIllum = v;
-    Log("SetSelfIllum", Float(v), t);
+    LogFloat(*this, "SetSelfIllum", v, t);
 }
 
 void MaterialState::SetWireSize(float v, TimeValue t)
 {
     wireSize = v;
-    Log("SetWireSize", Float(v), t);
+    LogFloat(*this, "SetWireSize", v, t);
 }
 
 void MaterialState::SetFaceMap(int onOff)
 {
     faceMap = onOff;
-    Log("SetFaceMap", Ints(onOff));
+    LogInt(*this, "SetFaceMap", onOff);
 }
 
 void MaterialState::SetSoften(int onOff)
 {
     soften = onOff;
-    Log("SetSoften", Ints(onOff));
+    LogInt(*this, "SetSoften", onOff);
 }
 
 void MaterialState::SetWire(int onOff)
 {
     wire = onOff;
-    Log("SetWire", Ints(onOff));
+    LogInt(*this, "SetWire", onOff);
 }
 
 void MaterialState::SetTwoSided(int onOff)
 {
     twoSided = onOff;
-    Log("SetTwoSided", Ints(onOff));
+    LogInt(*this, "SetTwoSided", onOff);
 }
 
 void MaterialState::SetTransparencyType(int type)
 {
     transparencyType = type;
-    Log("SetTransparencyType", Ints(type));
+    LogInt(*this, "SetTransparencyType", type);
 }
 
 void MaterialState::SetWireUnits(int onOff)
 {
     wireUnits = onOff;
-    Log("SetWireUnits", Ints(onOff));
+    LogInt(*this, "SetWireUnits", onOff);
 }
 
 void MaterialState::SetTexmapAmt(int channel, float amount, TimeValue t)
 {
     maps[channel].amount = amount;
-    Log("SetTexmapAmt", Ints(channel) + ", " + Float(amount), t);
+    LogIntFloat(*this, "SetTexmapAmt", channel, amount, t);
 }
 
 void MaterialState::EnableMap(int channel, int onOff)
 {
     maps[channel].enabled = onOff;
-    Log("EnableMap", Ints(channel, onOff));
+    LogInts(*this, "EnableMap", channel, onOff);
 }
 
 // --- What every texture has ----------------------------------------------
@@ -212,32 +271,32 @@ void MaterialState::EnableMap(int channel, int onOff)
     void Class::SetName(CStr n)                                                \
     {                                                                          \
         name = n;                                                              \
-        Log("SetName", Quoted(name.data()));                                   \
+        LogQuoted(*this, "SetName", name.data());                              \
     }                                                                          \
     CStr &Class::GetName()                                                     \
     {                                                                          \
-        Log("GetName", "");                                                    \
+        LogNone(*this, "GetName");                                             \
         return name;                                                           \
     }                                                                          \
     void Class::SetSubTexmap(int i, Texmap *m)                                 \
     {                                                                          \
         PutSubMap(subMaps, i, m);                                              \
-        Log("SetSubTexmap", Ints(i) + ", " + Ref(m));                          \
+        LogIntRef(*this, "SetSubTexmap", i, m);                                \
     }                                                                          \
     Texmap *Class::GetSubTexmap(int i)                                         \
     {                                                                          \
-        Log("GetSubTexmap", Ints(i));                                          \
+        LogInt(*this, "GetSubTexmap", i);                                      \
         return SubMap(subMaps, i);                                             \
     }                                                                          \
     void Class::SetOutputLevel(TimeValue t, float v)                           \
     {                                                                          \
         outputAmount = v;                                                      \
-        Log("SetOutputLevel", Float(v), t);                                    \
+        LogFloat(*this, "SetOutputLevel", v, t);                               \
     }                                                                          \
     void Class::InitSlotType(int type)                                         \
     {                                                                          \
         generalSetting = type;                                                 \
-        Log("InitSlotType", Ints(type));                                       \
+        LogInt(*this, "InitSlotType", type);                                   \
     }
 
 STANDIN_DEFINE_TEXMAP_COMMON(BitmapState)
@@ -260,101 +319,102 @@ BitmapState::BitmapState()
 void BitmapState::SetMapName(const char *n)
 {
     fileName = std::string(n ? n : "");
-    Log("SetMapName", Quoted(n));
+    LogQuoted(*this, "SetMapName", n);
 }
 
 void BitmapState::SetAlphaSource(int source)
 {
     alphaSource = source;
-    Log("SetAlphaSource", Ints(source));
+    LogInt(*this, "SetAlphaSource", source);
 }
 
 void BitmapState::SetAlphaHandling(int mode)
 {
     alphaHandling = mode;
-    Log("SetAlphaHandling", Ints(mode));
+    LogInt(*this, "SetAlphaHandling", mode);
 }
 
 void BitmapState::SetFilterType(int type)
 {
     filtering = type;
-    Log("SetFilterType", Ints(type));
+    LogInt(*this, "SetFilterType", type);
 }
 
 StdUVGen *BitmapState::GetUVGen()
 {
     uvgenAsked = true;
-    Log("GetUVGen", "");
+    LogNone(*this, "GetUVGen");
     return &uvgen;
 }
 
 TextureOutput *BitmapState::GetTexout()
 {
     texoutAsked = true;
-    Log("GetTexout", "");
+    LogNone(*this, "GetTexout");
     return &texout;
 }
-
-namespace {
-void OwnerLog(Recorded *owner, const char *op, const std::string &args, TimeValue t = -1)
-{
-    if (owner)
-        owner->Log(op, args, t);
-}
-} // namespace
 
 void UVGenState::SetUOffs(float v, TimeValue t)
 {
     uOffset = v;
-    OwnerLog(owner, "SetUOffs", Float(v), t);
+    if (owner)
+        LogFloat(*owner, "SetUOffs", v, t);
 }
 
 void UVGenState::SetVOffs(float v, TimeValue t)
 {
     vOffset = v;
-    OwnerLog(owner, "SetVOffs", Float(v), t);
+    if (owner)
+        LogFloat(*owner, "SetVOffs", v, t);
 }
 
 void UVGenState::SetUScl(float v, TimeValue t)
 {
     uScale = v;
-    OwnerLog(owner, "SetUScl", Float(v), t);
+    if (owner)
+        LogFloat(*owner, "SetUScl", v, t);
 }
 
 void UVGenState::SetVScl(float v, TimeValue t)
 {
     vScale = v;
-    OwnerLog(owner, "SetVScl", Float(v), t);
+    if (owner)
+        LogFloat(*owner, "SetVScl", v, t);
 }
 
 void UVGenState::SetAng(float radians, TimeValue t)
 {
     angle = radians;
-    OwnerLog(owner, "SetAng", Float(radians), t);
+    if (owner)
+        LogFloat(*owner, "SetAng", radians, t);
 }
 
 void UVGenState::SetBlur(float v, TimeValue t)
 {
     blur = v;
-    OwnerLog(owner, "SetBlur", Float(v), t);
+    if (owner)
+        LogFloat(*owner, "SetBlur", v, t);
 }
 
 void UVGenState::SetBlurOffs(float v, TimeValue t)
 {
     blurOffset = v;
-    OwnerLog(owner, "SetBlurOffs", Float(v), t);
+    if (owner)
+        LogFloat(*owner, "SetBlurOffs", v, t);
 }
 
 void UVGenState::SetTextureTiling(int t)
 {
     tiling = t;
-    OwnerLog(owner, "SetTextureTiling", Ints(t));
+    if (owner)
+        LogInt(*owner, "SetTextureTiling", t);
 }
 
 void TexoutState::SetInvert(int onOff)
 {
     invert = onOff;
-    OwnerLog(owner, "SetInvert", Ints(onOff));
+    if (owner)
+        LogInt(*owner, "SetInvert", onOff);
 }
 
 // --- Procedural (SXP) texture ----------------------------------------------
@@ -376,7 +436,10 @@ void SxpState::ReadSXPData(const char *n, void *sxpData)
         if (count > 0)
             data.assign(bytes, bytes + count);
     }
-    Log("ReadSXPData", Quoted(n) + ", " + std::to_string(count));
+    std::string &out = NewCall("ReadSXPData");
+    text::AppendQuoted(out, n);
+    out += ", ";
+    text::AppendInt(out, count);
 }
 
 // --- Mix, tint, composite and mask -------------------------------------------
@@ -384,13 +447,13 @@ void SxpState::ReadSXPData(const char *n, void *sxpData)
 void MultiState::SetNumSubTexmaps(int n)
 {
     subMapCount = n;
-    Log("SetNumSubTexmaps", Ints(n));
+    LogInt(*this, "SetNumSubTexmaps", n);
 }
 
 void MultiState::SetColor(int i, Color c, TimeValue t)
 {
     colors[i] = c;
-    Log("SetColor", Ints(i) + ", " + ColorText(c), t);
+    LogIntColor(*this, "SetColor", i, c, t);
 }
 
 // --- Reflection maps -----------------------------------------------------------
@@ -398,31 +461,31 @@ void MultiState::SetColor(int i, Color c, TimeValue t)
 void CubicState::SetSize(int n, TimeValue t)
 {
     size = n;
-    Log("SetSize", Ints(n), t);
+    LogInt(*this, "SetSize", n, t);
 }
 
 void CubicState::SetDoNth(int onOff)
 {
     rerender = onOff;
-    Log("SetDoNth", Ints(onOff));
+    LogInt(*this, "SetDoNth", onOff);
 }
 
 void CubicState::SetNth(int n)
 {
     nthFrame = n;
-    Log("SetNth", Ints(n));
+    LogInt(*this, "SetNth", n);
 }
 
 void MirrorState::SetDoNth(int onOff)
 {
     rerender = onOff;
-    Log("SetDoNth", Ints(onOff));
+    LogInt(*this, "SetDoNth", onOff);
 }
 
 void MirrorState::SetNth(int n)
 {
     nthFrame = n;
-    Log("SetNth", Ints(n));
+    LogInt(*this, "SetNth", n);
 }
 
 // --- Scene objects ---------------------------------------------------------------
@@ -457,12 +520,12 @@ void NodeState::SetTransform(TimeValue t, Matrix3 tm)
 void NodeState::SetName(const char *n)
 {
     name = n ? n : "";
-    Log("SetName", Quoted(n));
+    LogQuoted(*this, "SetName", n);
 }
 
 INode *NodeState::GetINode()
 {
-    Log("GetINode", "");
+    LogNone(*this, "GetINode");
     return this;
 }
 

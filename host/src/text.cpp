@@ -114,14 +114,22 @@ std::string ColorText(const Color &c)
     return out;
 }
 
+void AppendRef(std::string &out, const Recorded *r, bool isNull)
+{
+    if (isNull) {
+        out += "null";
+    } else if (!r) {
+        out += "#?";
+    } else {
+        out += '#';
+        AppendInt(out, r->rec.id);
+    }
+}
+
 std::string Ref(const Recorded *r, bool isNull)
 {
-    if (isNull)
-        return "null";
-    if (!r)
-        return "#?";
-    std::string out = "#";
-    AppendInt(out, r->rec.id);
+    std::string out;
+    AppendRef(out, r, isNull);
     return out;
 }
 

@@ -38,6 +38,7 @@ inline std::string Quoted(const char *s)
 std::string Float(float v);
 std::string ColorText(const Color &c);
 // #id of a stand-in object, null for null, #? for an object that is not one.
+void AppendRef(std::string &out, const Recorded *r, bool isNull);
 std::string Ref(const Recorded *r, bool isNull);
 
 // CRC-32 (polynomial 0xEDB88320, as zip and PNG use it).

@@ -35,6 +35,10 @@ public:
     virtual ~Recorded();
     Record rec;
     void Log(const std::string &op, const std::string &args, TimeValue t = -1);
+    // Appends a call whose arguments are still to be written, and answers
+    // its argument text for the caller to write them into; the reference
+    // holds until the next call is appended.
+    std::string &NewCall(const char *op, TimeValue t = -1);
 };
 
 // One texture channel of a material, or one sub-map slot of a texture.
