@@ -10,6 +10,13 @@ extern int assertionFailures; // counted by assert1
 
 namespace {
 
+// Room in a new object's call log for the calls an import makes on it, so
+// that the log is not regrown call after call (at most a few more come).
+constexpr size_t kMaterialCalls = 32;
+constexpr size_t kBitmapCalls = 16;
+constexpr size_t kNodeCalls = 8;
+constexpr size_t kOtherCalls = 4;
+
 class ImportInterface final : public ImpInterface {
 public:
     explicit ImportInterface(Session &s) : session(s) {}
@@ -23,6 +30,7 @@ public:
         auto node = std::make_unique<NodeState>();
         node->rec.id = static_cast<int>(session.nodes.size());
         node->rec.cls = "Node";
+        node->rec.calls.reserve(kNodeCalls);
         NodeState *p = node.get();
         session.nodes.push_back(std::move(node));
         ++session.nodesGiven;
@@ -99,12 +107,13 @@ std::unique_ptr<Session> &Current()
 }
 
 template <class T>
-T *AddTexture(const char *cls)
+T *AddTexture(const char *cls, size_t calls = kOtherCalls)
 {
     Session &s = CurrentSession();
     auto tex = std::make_unique<T>();
     tex->rec.id = static_cast<int>(s.textures.size());
     tex->rec.cls = cls;
+    tex->rec.calls.reserve(calls);
     T *p = tex.get();
     s.textures.push_back(std::move(tex));
     return p;
@@ -182,12 +191,13 @@ StdMat2 *NewDefaultStdMat()
     auto mat = std::make_unique<MaterialState>();
     mat->rec.id = static_cast<int>(s.materials.size());
     mat->rec.cls = "StdMat2";
+    mat->rec.calls.reserve(kMaterialCalls);
     MaterialState *p = mat.get();
     s.materials.push_back(std::move(mat));
     return p;
 }
 
-BitmapTex *NewDefaultBitmapTex() { return AddTexture<BitmapState>("BitmapTex"); }
+BitmapTex *NewDefaultBitmapTex() { return AddTexture<BitmapState>("BitmapTex", kBitmapCalls); }
 MultiTex *NewDefaultMixTex() { return AddTexture<MultiState>("Mix"); }
 MultiTex *NewDefaultTintTex() { return AddTexture<MultiState>("Tint"); }
 MultiTex *NewDefaultCompositeTex() { return AddTexture<MultiState>("Composite"); }
