@@ -59,32 +59,40 @@ struct FloatText {
 constexpr std::size_t kFloatTexts = 1024;
 thread_local FloatText floatTexts[kFloatTexts];
 
-} // namespace
+// Writes the shortest text of v at p, which has room for kFloatRoom
+// characters, and answers its length.
+constexpr std::size_t kFloatRoom = 64;
 
-void AppendFloat(std::string &out, float v)
+std::size_t PutFloat(char *p, float v)
 {
     if (v != v || std::isinf(v)) {
-        out += "null";
-        return;
+        std::memcpy(p, "null", 4);
+        return 4;
     }
     if (v == 0) {
-        out += '0'; // also for -0
-        return;
+        *p = '0'; // also for -0
+        return 1;
     }
     std::uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     FloatText &slot = floatTexts[(bits * 2654435761u) >> 22];
     if (slot.bits != bits) {
         const auto r = std::to_chars(slot.text, slot.text + sizeof slot.text, v);
-        if (r.ec != std::errc()) { // cannot happen: a float's shortest text has at most 15 characters
-            char wide[64];
-            out.append(wide, std::to_chars(wide, wide + sizeof wide, v).ptr);
-            return;
-        }
+        if (r.ec != std::errc()) // not met: a float's shortest text has at most 15 characters
+            return static_cast<std::size_t>(std::to_chars(p, p + kFloatRoom, v).ptr - p);
         slot.bits = bits;
         slot.size = static_cast<std::uint8_t>(r.ptr - slot.text);
     }
-    out.append(slot.text, slot.size);
+    std::memcpy(p, slot.text, slot.size);
+    return slot.size;
+}
+
+} // namespace
+
+void AppendFloat(std::string &out, float v)
+{
+    char buf[kFloatRoom];
+    out.append(buf, PutFloat(buf, v));
 }
 
 void AppendInt(std::string &out, long long v)
@@ -94,15 +102,22 @@ void AppendInt(std::string &out, long long v)
     out.append(buf, r.ptr);
 }
 
+// Put together first and appended at its full length: a new log entry's
+// text is allocated once.
 void AppendColor(std::string &out, const Color &c)
 {
-    out += '[';
-    AppendFloat(out, c.r);
-    out += ", ";
-    AppendFloat(out, c.g);
-    out += ", ";
-    AppendFloat(out, c.b);
-    out += ']';
+    char buf[3 * kFloatRoom + 8];
+    std::size_t n = 0;
+    buf[n++] = '[';
+    n += PutFloat(buf + n, c.r);
+    buf[n++] = ',';
+    buf[n++] = ' ';
+    n += PutFloat(buf + n, c.g);
+    buf[n++] = ',';
+    buf[n++] = ' ';
+    n += PutFloat(buf + n, c.b);
+    buf[n++] = ']';
+    out.append(buf, n);
 }
 
 std::string Float(float v) { return FormatFloat(v); }
