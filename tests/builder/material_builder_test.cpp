@@ -275,7 +275,7 @@ const AmountCase kAmounts[] = {
     {"bump sxp 37 with data", 3, 37, "BUMP.SXP", AmountCase::WithData, Fraction(37), kOpacity, kSelfIllum, kShinStr},
     {"bump sxp without data", 3, 100, "BUMP.SXP", AmountCase::NoData, 10.0f, kOpacity, kSelfIllum, kShinStr},
     {"bump sxp, no host texture", 3, 100, "BUMP.SXP", AmountCase::NoHostTexture, 10.0f, kOpacity, kSelfIllum, kShinStr},
-    {"specular", 4, 60, "SPEC.TGA", AmountCase::NoData, Fraction(60), kOpacity, kSelfIllum, kShinStr},
+    {"specular", 4, 60, "GLINT.TGA", AmountCase::NoData, Fraction(60), kOpacity, kSelfIllum, kShinStr},
     {"shininess 100", 5, 100, "SHIN.TGA", AmountCase::NoData, 0.71f, kOpacity, kSelfIllum, 0.0f},
     {"shininess 50", 5, 50, "SHIN.TGA", AmountCase::NoData, Product(Product(71.0f, Fraction(50)), 0.01f), kOpacity, kSelfIllum, 0.0f},
     // 33: strength times amount first, then 0.01, gives a different float
@@ -359,7 +359,7 @@ TEST_F(MaterialSlots, TakenOverSettingsAreZeroedBeforeTheMapIsBuilt)
 
 TEST_F(MaterialSlots, EachMapSlotFeedsItsChannelWithAFreshBitmap)
 {
-    const char *files[] = {"T1.TGA", "T2.TGA", "OP.TGA", "BUMP.TGA", "SPEC.TGA", "SHIN.TGA", "SELF.TGA"};
+    const char *files[] = {"T1.TGA", "T2.TGA", "OP.TGA", "BUMP.TGA", "GLINT.TGA", "SHIN.TGA", "SELF.TGA"};
     for (int slot = 0; slot < 7; ++slot) {
         SCOPED_TRACE(slot);
         TestRecord r;
@@ -396,7 +396,7 @@ TEST_F(MaterialSlots, SlotsComeInAscendingOrderEachEndingWithItsSwitch)
 {
     TestRecord r;
     r.Map(6, "SELF.TGA");
-    r.Map(4, "SPEC.TGA");
+    r.Map(4, "GLINT.TGA");
     r.Map(7, "REFL.TGA");
     r.Map(3, "BUMP.TGA");
     MaterialState *m = Build(r);
@@ -585,7 +585,7 @@ TEST_F(MaterialSlots, MaskedTexture2ReachesTheCompositeAsAMaskTexture)
 TEST_F(MaterialSlots, MaskWithAnEmptyFileNameAddsNothing)
 {
     TestRecord r;
-    MapSlot &s = r.Map(4, "SPEC.TGA");
+    MapSlot &s = r.Map(4, "GLINT.TGA");
     s.mask.tiling = TF_TINT | TF_RGB_TINT;
     s.mask.uOffset = 0.5f;
     MaterialState *m = Build(r);
@@ -597,7 +597,7 @@ TEST_F(MaterialSlots, MaskWithAnEmptyFileNameAddsNothing)
 TEST_F(MaterialSlots, MaskWrapsTheMapsTexture)
 {
     TestRecord r;
-    r.Map(4, "SPEC.TGA", 40);
+    r.Map(4, "GLINT.TGA", 40);
     r.Mask(4, "MASK.TGA");
     MaterialState *m = Build(r);
     ASSERT_NE(nullptr, m);
@@ -608,7 +608,7 @@ TEST_F(MaterialSlots, MaskWrapsTheMapsTexture)
     BitmapState *mt = StateOf<BitmapState>(mask->subMaps[1].texture);
     ASSERT_NE(nullptr, map);
     ASSERT_NE(nullptr, mt);
-    EXPECT_EQ("SPEC.TGA", map->fileName);
+    EXPECT_EQ("GLINT.TGA", map->fileName);
     EXPECT_EQ("MASK.TGA", mt->fileName);
     // Sub-map 1 (the mask) first, then sub-map 0.
     ASSERT_EQ(2u, mask->rec.calls.size());
@@ -624,7 +624,7 @@ TEST_F(MaterialSlots, MaskWrapsTheMapsTexture)
 TEST_F(MaterialSlots, MaskGetsTheMasksParametersNotTheMaps)
 {
     TestRecord r;
-    MapSlot &s = r.Map(4, "SPEC.TGA");
+    MapSlot &s = r.Map(4, "GLINT.TGA");
     s.map.tiling = TF_MIRROR;
     r.Mask(4, "MASK.TGA");
     s.mask.tiling = TF_NO_TILE | TF_INVERT;
@@ -663,7 +663,7 @@ TEST_F(MaterialSlots, MaskAroundANullTexture)
 {
     WithoutSxpTextures();
     TestRecord r;
-    r.Map(4, "SPEC.SXP");
+    r.Map(4, "GLINT.SXP");
     r.Mask(4, "MASK.SXP");
     MaterialState *m = Build(r);
     ASSERT_NE(nullptr, m);
