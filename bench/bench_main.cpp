@@ -245,11 +245,10 @@ void AssimpFile(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        // Every entry, and the default material assimp adds.
         const int n = bench::peers::AssimpReadFile(fx.threeDsFile->path().c_str());
-        if (n < 0) {
-            state.SkipWithError("assimp read nothing");
+        if (!Expect(state, n, entries + 1, "assimp materials"))
             break;
-        }
     }
     Counters(state, fx);
 }
@@ -258,11 +257,10 @@ void AssimpMemory(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        // Every entry, and the default material assimp adds.
         const int n = bench::peers::AssimpReadFileFromMemory(fx.lib.threeDs);
-        if (n < 0) {
-            state.SkipWithError("assimp read nothing");
+        if (!Expect(state, n, entries + 1, "assimp materials"))
             break;
-        }
     }
     Counters(state, fx);
 }
@@ -541,6 +539,15 @@ bool TakeFlag(int &argc, char **argv, const char *flag)
 
 int main(int argc, char **argv)
 {
+#if defined(__GLIBC__)
+    // Freed memory stays with the process, as in a host that has been
+    // running a while: a measured import then does not depend on whether
+    // the allocator happened to hand the previous session's pages back to
+    // the system (each page taken again costs a fault). The command-line
+    // timing shows the cold cost of a fresh process.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
     const bool noMemory = TakeFlag(argc, argv, "--no-memory");
     const bool noSummary = TakeFlag(argc, argv, "--no-summary");
     benchmark::Initialize(&argc, argv);
