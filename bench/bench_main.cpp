@@ -1,7 +1,11 @@
 // Speed and memory of the import, side by side with the limit and with the
 // readers a user would pick instead, on libraries made in code.
 //
-//   bench/vantrel_bench [--no-memory] [--no-summary] [benchmark flags]
+//   bench/vantrel_bench [--cold] [--no-memory] [--no-summary] [benchmark flags]
+//
+// --cold hands the process's free memory back to the system before every
+// measured run, so that each takes its pages fresh as a new process does;
+// by default freed memory stays with the process (warm).
 //
 // Every measurement is named WHAT/SET/ENTRIES. After the benchmarks a
 // summary gives the time per entry of each, its ratio to the whole import,
@@ -64,18 +68,46 @@ Fixture &Get(EntrySet set, int entries)
     return *slot;
 }
 
+// With --cold every measured run starts with the process's free memory
+// handed back to the system, so that it takes all its pages fresh, as the
+// first import in a new process does. Without it (warm) freed memory stays
+// with the process, as in a host that has been running a while.
+bool coldPages = false;
+
+void GiveBackFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// Before each measured run of the peers and of the walks, outside the timer.
+void Prepare(benchmark::State &state)
+{
+    if (!coldPages)
+        return;
+    state.PauseTiming();
+    GiveBackFreeMemory();
+    state.ResumeTiming();
+}
+
 // A new session for the next import, outside the timed stretch. Starting
-// over frees the previous import's objects, about fifty small blocks an
+// over frees the previous import's objects, about thirty small blocks an
 // entry. glibc keeps many of them in its fast bins and merges them only at
 // the next request for a large block (the first material's call log),
 // which would put the previous session's clean-up inside the next
-// import's time; one large request here has it done now.
+// import's time; one large request here has it done now (cold: the trim
+// does it).
 standin::Session &FreshSession()
 {
     standin::Session &s = standin::NewSession();
-    void *large = std::malloc(64 * 1024);
-    benchmark::DoNotOptimize(large);
-    std::free(large);
+    if (coldPages) {
+        GiveBackFreeMemory();
+    } else {
+        void *large = std::malloc(64 * 1024);
+        benchmark::DoNotOptimize(large);
+        std::free(large);
+    }
     return s;
 }
 
@@ -158,6 +190,7 @@ void ReaderAlone(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        Prepare(state);
         if (!Expect(state, ReadOnly(fx.mliFile->path().c_str()), entries, "entries read"))
             break;
     }
@@ -168,6 +201,7 @@ void FloorMemory(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        Prepare(state);
         const size_t chunks = bench::WalkFromMemory(fx.lib.mli.data(), fx.lib.mli.size());
         benchmark::DoNotOptimize(chunks);
         if (!Expect(state, static_cast<long long>(chunks), static_cast<long long>(fx.lib.chunks), "chunks"))
@@ -182,6 +216,7 @@ void FloorStdio(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        Prepare(state);
         FILE *f = std::fopen(fx.mliFile->path().c_str(), "rb");
         const size_t chunks = f ? bench::WalkThroughStream(f, bench::StepOver::Seek) : 0;
         if (f)
@@ -198,6 +233,7 @@ void FloorImportStream(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        Prepare(state);
         FILE *f = OpenLibraryFile(fx.mliFile->path().c_str());
         const size_t chunks = f ? bench::WalkThroughStream(f, bench::StepOver::Read) : 0;
         if (f)
@@ -214,6 +250,7 @@ void Lib3dsChunks(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        Prepare(state);
         if (!Expect(state, bench::peers::Lib3dsReadLibrary(fx.lib.mli), entries, "lib3ds materials"))
             break;
     }
@@ -224,6 +261,7 @@ void Lib3dsFileLoad(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        Prepare(state);
         if (!Expect(state, bench::peers::Lib3dsLoadFile(fx.threeDsFile->path().c_str()), entries,
                     "lib3ds materials"))
             break;
@@ -235,6 +273,7 @@ void Lib3dsFileMemory(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        Prepare(state);
         if (!Expect(state, bench::peers::Lib3dsReadFileFromMemory(fx.lib.threeDs), entries, "lib3ds materials"))
             break;
     }
@@ -245,6 +284,7 @@ void AssimpFile(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        Prepare(state);
         // Every entry, and the default material assimp adds.
         const int n = bench::peers::AssimpReadFile(fx.threeDsFile->path().c_str());
         if (!Expect(state, n, entries + 1, "assimp materials"))
@@ -257,6 +297,7 @@ void AssimpMemory(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
+        Prepare(state);
         // Every entry, and the default material assimp adds.
         const int n = bench::peers::AssimpReadFileFromMemory(fx.lib.threeDs);
         if (!Expect(state, n, entries + 1, "assimp materials"))
@@ -370,7 +411,8 @@ void PrintSummary(const Collector &c)
         const auto it = c.seconds.find(RunName(what, set, entries));
         return it == c.seconds.end() ? -1.0 : it->second;
     };
-    std::printf("\n=== Summary: time per entry; ratio = that time / the whole import's ===\n");
+    std::printf("\n=== Summary (%s memory): time per entry; ratio = that time / the whole import's ===\n",
+                coldPages ? "cold" : "warm");
     for (EntrySet set : {EntrySet::Basic, EntrySet::Rich}) {
         for (int entries : kSizes) {
             const double import = find("vantrel_import", set, entries);
@@ -539,16 +581,17 @@ bool TakeFlag(int &argc, char **argv, const char *flag)
 
 int main(int argc, char **argv)
 {
-#if defined(__GLIBC__)
-    // Freed memory stays with the process, as in a host that has been
-    // running a while: a measured import then does not depend on whether
-    // the allocator happened to hand the previous session's pages back to
-    // the system (each page taken again costs a fault). The command-line
-    // timing shows the cold cost of a fresh process.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-#endif
     const bool noMemory = TakeFlag(argc, argv, "--no-memory");
+    coldPages = TakeFlag(argc, argv, "--cold");
+#if defined(__GLIBC__)
+    // Warm: freed memory stays with the process, so that a measured run
+    // does not depend on whether the allocator happened to hand pages back
+    // to the system after the previous one.
+    if (!coldPages) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    }
+#endif
     const bool noSummary = TakeFlag(argc, argv, "--no-summary");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
