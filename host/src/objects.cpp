@@ -354,54 +354,30 @@ TextureOutput *BitmapState::GetTexout()
     return &texout;
 }
 
-void UVGenState::SetUOffs(float v, TimeValue t)
+namespace {
+// A coordinate setting: applied, then logged on the bitmap that owns the
+// generator.
+void SetOwned(Recorded *owner, std::optional<float> &field, float v, const char *op, TimeValue t)
 {
-    uOffset = v;
+    field = v;
     if (owner)
-        LogFloat(*owner, "SetUOffs", v, t);
+        LogFloat(*owner, op, v, t);
 }
+} // namespace
 
-void UVGenState::SetVOffs(float v, TimeValue t)
-{
-    vOffset = v;
-    if (owner)
-        LogFloat(*owner, "SetVOffs", v, t);
-}
+void UVGenState::SetUOffs(float v, TimeValue t) { SetOwned(owner, uOffset, v, "SetUOffs", t); }
 
-void UVGenState::SetUScl(float v, TimeValue t)
-{
-    uScale = v;
-    if (owner)
-        LogFloat(*owner, "SetUScl", v, t);
-}
+void UVGenState::SetVOffs(float v, TimeValue t) { SetOwned(owner, vOffset, v, "SetVOffs", t); }
 
-void UVGenState::SetVScl(float v, TimeValue t)
-{
-    vScale = v;
-    if (owner)
-        LogFloat(*owner, "SetVScl", v, t);
-}
+void UVGenState::SetUScl(float v, TimeValue t) { SetOwned(owner, uScale, v, "SetUScl", t); }
 
-void UVGenState::SetAng(float radians, TimeValue t)
-{
-    angle = radians;
-    if (owner)
-        LogFloat(*owner, "SetAng", radians, t);
-}
+void UVGenState::SetVScl(float v, TimeValue t) { SetOwned(owner, vScale, v, "SetVScl", t); }
 
-void UVGenState::SetBlur(float v, TimeValue t)
-{
-    blur = v;
-    if (owner)
-        LogFloat(*owner, "SetBlur", v, t);
-}
+void UVGenState::SetAng(float radians, TimeValue t) { SetOwned(owner, angle, radians, "SetAng", t); }
 
-void UVGenState::SetBlurOffs(float v, TimeValue t)
-{
-    blurOffset = v;
-    if (owner)
-        LogFloat(*owner, "SetBlurOffs", v, t);
-}
+void UVGenState::SetBlur(float v, TimeValue t) { SetOwned(owner, blur, v, "SetBlur", t); }
+
+void UVGenState::SetBlurOffs(float v, TimeValue t) { SetOwned(owner, blurOffset, v, "SetBlurOffs", t); }
 
 void UVGenState::SetTextureTiling(int t)
 {
