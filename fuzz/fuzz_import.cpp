@@ -70,7 +70,7 @@ const int kNodeLimits[4] = {-1, 0, 1, 3};
 // map channel. Placement only asks for its name afterwards.
 bool Whole(const standin::MaterialState &m)
 {
-    const std::vector<standin::Call> &calls = m.rec.calls;
+    const standin::CallLog &calls = m.rec.calls;
     if (calls.empty() || calls.front().op != "SetName")
         return false;
     size_t last = calls.size();
@@ -78,7 +78,7 @@ bool Whole(const standin::MaterialState &m)
         --last;
     if (last == 0)
         return false;
-    const std::string &op = calls[last - 1].op;
+    const std::string op = calls[last - 1].op;
     bool scalarsDone = false;
     for (size_t i = 0; i < last && !scalarsDone; ++i)
         scalarsDone = calls[i].op == "SetWireUnits";

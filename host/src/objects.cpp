@@ -15,9 +15,6 @@ using text::Quoted;
 
 namespace {
 
-std::string Ref(MtlBase *m) { return text::Ref(dynamic_cast<Recorded *>(m), m == nullptr); }
-std::string Ref(Object *o) { return text::Ref(dynamic_cast<Recorded *>(o), o == nullptr); }
-
 std::string Ints(int a) { return std::to_string(a); }
 std::string Ints(int a, int b) { return std::to_string(a) + ", " + std::to_string(b); }
 
@@ -54,66 +51,34 @@ void PutSubMap(std::map<int, Channel> &maps, int i, Texmap *m)
 
 Recorded::~Recorded() = default;
 
-void Recorded::Log(const std::string &op, const std::string &args, TimeValue t)
-{
-    Call &c = rec.calls.emplace_back();
-    c.op = op;
-    c.args = args;
-    c.time = t;
-}
-
-std::string &Recorded::NewCall(const char *op, TimeValue t)
-{
-    Call &c = rec.calls.emplace_back();
-    c.op = op;
-    c.time = t;
-    return c.args;
-}
-
 namespace {
 
-// The calls the plug-in makes all the time, their arguments written
-// straight into the call log.
-void LogNone(Recorded &r, const char *op) { r.NewCall(op); }
-
-void LogInt(Recorded &r, const char *op, int a, TimeValue t = -1) { text::AppendInt(r.NewCall(op, t), a); }
-
-void LogInts(Recorded &r, const char *op, int a, int b)
-{
-    std::string &out = r.NewCall(op);
-    text::AppendInt(out, a);
-    out += ", ";
-    text::AppendInt(out, b);
-}
-
-void LogFloat(Recorded &r, const char *op, float v, TimeValue t) { text::AppendFloat(r.NewCall(op, t), v); }
-
-void LogColor(Recorded &r, const char *op, const Color &c, TimeValue t) { text::AppendColor(r.NewCall(op, t), c); }
-
-void LogQuoted(Recorded &r, const char *op, const char *s) { text::AppendQuoted(r.NewCall(op), s); }
-
+// The calls the plug-in makes all the time.
+void LogNone(Recorded &r, const char *op) { r.rec.calls.None(op); }
+void LogInt(Recorded &r, const char *op, int a, TimeValue t = -1) { r.rec.calls.Int(op, a, t); }
+void LogInts(Recorded &r, const char *op, int a, int b) { r.rec.calls.Ints(op, a, b); }
+void LogFloat(Recorded &r, const char *op, float v, TimeValue t) { r.rec.calls.Float(op, v, t); }
+void LogColor(Recorded &r, const char *op, const Color &c, TimeValue t) { r.rec.calls.Color(op, c, t); }
+void LogQuoted(Recorded &r, const char *op, const char *s) { r.rec.calls.String(op, s); }
 void LogIntFloat(Recorded &r, const char *op, int i, float v, TimeValue t)
 {
-    std::string &out = r.NewCall(op, t);
-    text::AppendInt(out, i);
-    out += ", ";
-    text::AppendFloat(out, v);
+    r.rec.calls.IntFloat(op, i, v, t);
 }
-
 void LogIntColor(Recorded &r, const char *op, int i, const Color &c, TimeValue t)
 {
-    std::string &out = r.NewCall(op, t);
-    text::AppendInt(out, i);
-    out += ", ";
-    text::AppendColor(out, c);
+    r.rec.calls.IntColor(op, i, c, t);
 }
-
 void LogIntRef(Recorded &r, const char *op, int i, MtlBase *m)
 {
-    std::string &out = r.NewCall(op);
-    text::AppendInt(out, i);
-    out += ", ";
-    text::AppendRef(out, dynamic_cast<Recorded *>(m), m == nullptr);
+    r.rec.calls.IntRef(op, i, dynamic_cast<Recorded *>(m), m == nullptr);
+}
+void LogRef(Recorded &r, const char *op, MtlBase *m)
+{
+    r.rec.calls.Ref(op, dynamic_cast<Recorded *>(m), m == nullptr);
+}
+void LogRef(Recorded &r, const char *op, Object *o)
+{
+    r.rec.calls.Ref(op, dynamic_cast<Recorded *>(o), o == nullptr);
 }
 
 } // namespace
@@ -412,10 +377,11 @@ void SxpState::ReadSXPData(const char *n, void *sxpData)
         if (count > 0)
             data.assign(bytes, bytes + count);
     }
-    std::string &out = NewCall("ReadSXPData");
-    text::AppendQuoted(out, n);
-    out += ", ";
-    text::AppendInt(out, count);
+    std::string args;
+    text::AppendQuoted(args, n);
+    args += ", ";
+    text::AppendInt(args, count);
+    rec.calls.Text("ReadSXPData", args);
 }
 
 // --- Mix, tint, composite and mask -------------------------------------------
@@ -477,20 +443,20 @@ void SphereState::SetParams(float r, int segs, BOOL smoothOn, BOOL genUV, float 
     hemisphere = hemi;
     squash = squashOn;
     recenter = recenterOn;
-    Log("SetParams", Float(r) + ", " + Ints(segs) + ", " + Ints(smoothOn, genUV) + ", " +
+    rec.calls.Text("SetParams", Float(r) + ", " + Ints(segs) + ", " + Ints(smoothOn, genUV) + ", " +
                          Float(hemi) + ", " + Ints(squashOn, recenterOn));
 }
 
 void NodeState::Reference(Object *obj)
 {
     object = obj;
-    Log("Reference", Ref(obj));
+    LogRef(*this, "Reference", obj);
 }
 
 void NodeState::SetTransform(TimeValue t, Matrix3 tm)
 {
     transform = tm;
-    Log("SetTransform", MatrixText(tm), t);
+    rec.calls.Text("SetTransform", MatrixText(tm), t);
 }
 
 void NodeState::SetName(const char *n)
@@ -508,7 +474,7 @@ INode *NodeState::GetINode()
 void NodeState::SetMtl(Mtl *m)
 {
     material = m;
-    Log("SetMtl", Ref(m));
+    LogRef(*this, "SetMtl", m);
 }
 
 } // namespace standin

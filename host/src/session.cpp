@@ -23,7 +23,7 @@ public:
 
     ImpNode *CreateNode() override
     {
-        session.calls.push_back(Call{"CreateNode", "", -1});
+        session.calls.None("CreateNode");
         const int limit = session.config.nodeLimit;
         if (limit >= 0 && session.nodesGiven >= limit)
             return nullptr;
@@ -40,7 +40,7 @@ public:
     void AddNodeToScene(ImpNode *node) override
     {
         NodeState *n = dynamic_cast<NodeState *>(node);
-        session.calls.push_back(Call{"AddNodeToScene", text::Ref(n, node == nullptr), -1});
+        session.calls.Ref("AddNodeToScene", n, node == nullptr);
         if (!n)
             return;
         n->inScene = true;
@@ -49,7 +49,7 @@ public:
 
     void RedrawViews() override
     {
-        session.calls.push_back(Call{"RedrawViews", "", -1});
+        session.calls.None("RedrawViews");
         ++session.redraws;
     }
 
@@ -63,15 +63,14 @@ public:
 
     int Add(MtlBase *m) override
     {
-        session.calls.push_back(
-            Call{"Add", text::Ref(dynamic_cast<Recorded *>(m), m == nullptr), -1});
+        session.calls.Ref("Add", dynamic_cast<Recorded *>(m), m == nullptr);
         session.library.push_back(m);
         return 1;
     }
 
     void DeleteAll() override
     {
-        session.calls.push_back(Call{"DeleteAll", "", -1});
+        session.calls.None("DeleteAll");
         session.library.clear();
     }
 
@@ -85,13 +84,13 @@ public:
 
     HWND GetMAXHWnd() override
     {
-        session.calls.push_back(Call{"GetMAXHWnd", "", -1});
+        session.calls.None("GetMAXHWnd");
         return MainWindow();
     }
 
     MtlBaseLib &GetMaterialLibrary() override
     {
-        session.calls.push_back(Call{"GetMaterialLibrary", "", -1});
+        session.calls.None("GetMaterialLibrary");
         return library;
     }
 

@@ -37,7 +37,7 @@ void Rewrite(const std::string &path, const std::vector<uint8_t> &bytes)
 // the name afterwards.
 bool Whole(const standin::MaterialState &m)
 {
-    const std::vector<standin::Call> &calls = m.rec.calls;
+    const standin::CallLog &calls = m.rec.calls;
     if (calls.empty() || calls.front().op != "SetName")
         return false;
     size_t last = calls.size();
@@ -93,7 +93,7 @@ std::string Check(const standin::Session &s, int result, size_t fileSize, const 
 
 } // namespace
 
-std::string LogText(const std::vector<standin::Call> &calls)
+std::string LogText(const standin::CallLog &calls)
 {
     std::string s;
     for (const standin::Call &c : calls)

@@ -41,6 +41,6 @@ Seen Import(const std::vector<uint8_t> &bytes, const Placement &placement, const
 
 // The log of one recorded object as text: "op(args)@time;" per call,
 // leaving out the name queries, which placement adds.
-std::string LogText(const std::vector<standin::Call> &calls);
+std::string LogText(const standin::CallLog &calls);
 
 } // namespace dmg

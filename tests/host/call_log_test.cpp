@@ -10,7 +10,7 @@ using hosttest::Ops;
 using standin::Call;
 using standin::StateOf;
 
-void ExpectCalls(const std::vector<Call> &got, const std::vector<Call> &want)
+void ExpectCalls(const standin::CallLog &got, const std::vector<Call> &want)
 {
     ASSERT_EQ(got.size(), want.size()) << testing::PrintToString(Ops(got));
     for (size_t i = 0; i < want.size(); ++i) {

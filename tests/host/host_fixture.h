@@ -40,7 +40,7 @@ protected:
 };
 
 // The ops of a call log, in order.
-inline std::vector<std::string> Ops(const std::vector<standin::Call> &calls)
+inline std::vector<std::string> Ops(const standin::CallLog &calls)
 {
     std::vector<std::string> ops;
     for (const auto &c : calls)

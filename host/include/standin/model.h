@@ -10,35 +10,22 @@
 #include <vector>
 
 #include "../max.h"
+#include "call_log.h"
 
 namespace standin {
-
-// One host operation as it was called: its name, its arguments as text
-// (numbers in the host's shortest float form, colours as [r, g, b], objects
-// as #id or null) and its animation time, or -1 when it takes none.
-struct Call {
-    std::string op;
-    std::string args;
-    TimeValue time = -1;
-};
 
 // Every object the host owns carries an id (its index in creation order
 // among objects of its family), a class name and its call log.
 struct Record {
     int id = -1;
     std::string cls;
-    std::vector<Call> calls;
+    CallLog calls;
 };
 
 class HOSTAPI Recorded {
 public:
     virtual ~Recorded();
     Record rec;
-    void Log(const std::string &op, const std::string &args, TimeValue t = -1);
-    // Appends a call whose arguments are still to be written, and answers
-    // its argument text for the caller to write them into; the reference
-    // holds until the next call is appended.
-    std::string &NewCall(const char *op, TimeValue t = -1);
 };
 
 // One texture channel of a material, or one sub-map slot of a texture.
@@ -235,7 +222,7 @@ public:
     std::vector<std::unique_ptr<NodeState>> nodes;  // every node made, in creation order
     std::vector<NodeState *> scene;                 // nodes added to the scene, in order
     std::vector<MtlBase *> library;                 // the current material library
-    std::vector<Call> calls;                        // calls on the session's interfaces
+    CallLog calls;                                  // calls on the session's interfaces
     int redraws = 0;
     int nodesGiven = 0;
 
