@@ -57,9 +57,7 @@ int GetSlot(int slot, MapSlot **out)
     return 1;
 }
 
-} // namespace reader_internal
-
-int ReadMapChannel(FILE *f, int slot, uint32_t count)
+int MapChannel(FILE *f, int slot, uint32_t count)
 {
     MapSlot *s;
     READ_CHECK(GetSlot(slot, &s));
@@ -78,15 +76,13 @@ int ReadMapChannel(FILE *f, int slot, uint32_t count)
 
 // Every child goes to the map parameters: a mask has no amount of its own,
 // so percentage leaves here are skipped.
-int ReadMaskChannel(FILE *f, int slot, uint32_t count)
+int MaskChannel(FILE *f, int slot, uint32_t count)
 {
     MapSlot *s;
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
     return WalkChildren(f, count, [&](const ChunkHeader &child) { return ReadMapParameter(f, child, &s->mask); });
 }
-
-namespace reader_internal {
 
 int ReadMapParameter(FILE *f, const ChunkHeader &h, MapParams *params)
 {
@@ -99,20 +95,7 @@ int ReadMapParameter(FILE *f, const ChunkHeader &h, MapParams *params)
     return ParseChunkBody(f, h, MapTarget(params, *c), CP_MASK);
 }
 
-} // namespace reader_internal
-
-int ReadMapSubChunk(FILE *f, uint16_t id, MapParams *params)
-{
-    const ChunkInfo *c = FindChunkIn(id, CP_MASK); // the map parameters
-    if (!c)
-        return SkipChunk(f);
-    READ_CHECK(params);
-    if (c->role == ChunkRole::String)
-        readerScratch.stringLimit = c->stringLimit;
-    return ParseChunkAt(f, MapTarget(params, *c), CP_MASK);
-}
-
-int ReadSxpData(FILE *f, int slot, uint32_t count, int isMask)
+int SxpData(FILE *f, int slot, uint32_t count, int isMask)
 {
     if (count == 0)
         return 1;
@@ -145,4 +128,39 @@ int ReadSxpData(FILE *f, int slot, uint32_t count, int isMask)
     }
     target = block;
     return 1;
+}
+
+} // namespace reader_internal
+
+int ReadMapChannel(FILE *f, int slot, uint32_t count)
+{
+    StreamLockGuard lock(f);
+    return MapChannel(f, slot, count);
+}
+
+int ReadMaskChannel(FILE *f, int slot, uint32_t count)
+{
+    StreamLockGuard lock(f);
+    return MaskChannel(f, slot, count);
+}
+
+int ReadMapSubChunk(FILE *f, uint16_t id, MapParams *params)
+{
+    StreamLockGuard lock(f);
+    const ChunkInfo *c = FindChunkIn(id, CP_MASK); // the map parameters
+    if (!c) {
+        ChunkHeader h;
+        READ_CHECK(ReadChunkHeader(f, &h));
+        return SkipChunkBody(f, h);
+    }
+    READ_CHECK(params);
+    if (c->role == ChunkRole::String)
+        readerScratch.stringLimit = c->stringLimit;
+    return ParseChunkAt(f, MapTarget(params, *c), CP_MASK);
+}
+
+int ReadSxpData(FILE *f, int slot, uint32_t count, int isMask)
+{
+    StreamLockGuard lock(f);
+    return SxpData(f, slot, count, isMask);
 }

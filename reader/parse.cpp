@@ -135,7 +135,7 @@ int StorePayload(const ChunkInfo &c, const uint8_t *p, void *destination)
 int ReadStringChunk(FILE *f, char *destination, uint32_t remaining)
 {
     READ_CHECK(destination);
-    READ_CHECK(ReadCString(destination, f, readerScratch.stringLimit));
+    READ_CHECK(ReadString(destination, f, readerScratch.stringLimit));
     return PassOver(f, remaining - static_cast<uint32_t>(std::strlen(destination) + 1));
 }
 
@@ -290,10 +290,10 @@ int ParseChunkBody(FILE *f, const ChunkHeader &h, void *destination, uint8_t pla
     case ChunkRole::Entry: return ReadEntry(f, remaining);
     case ChunkRole::ColourParent: return ReadColourParent(f, static_cast<RGB24 *>(destination), remaining);
     case ChunkRole::PercentParent: return ReadPercentParent(f, *c, remaining);
-    case ChunkRole::MapChannel: return ReadMapChannel(f, c->value, remaining);
-    case ChunkRole::MaskChannel: return ReadMaskChannel(f, c->value, remaining);
-    case ChunkRole::MapSxp: return ReadSxpData(f, c->value, remaining, 0);
-    case ChunkRole::MaskSxp: return ReadSxpData(f, c->value, remaining, 1);
+    case ChunkRole::MapChannel: return MapChannel(f, c->value, remaining);
+    case ChunkRole::MaskChannel: return MaskChannel(f, c->value, remaining);
+    case ChunkRole::MapSxp: return SxpData(f, c->value, remaining, 0);
+    case ChunkRole::MaskSxp: return SxpData(f, c->value, remaining, 1);
     case ChunkRole::String: return ReadStringChunk(f, static_cast<char *>(destination), remaining);
     default: break;
     }
@@ -321,6 +321,7 @@ int ParseChunkBody(FILE *f, const ChunkHeader &h, void *destination, uint8_t pla
 int ParseChunk(FILE *f, void *destination)
 {
     ReleaseMapSlots(&materialRecord);
+    StreamLockGuard lock(f);
     return ParseChunkAt(f, destination, CP_TOP);
 }
 

@@ -13,7 +13,7 @@ int ReadFailed()
 
 int ReadBytes(FILE *f, uint8_t *buffer, size_t n)
 {
-    READ_CHECK(n == 0 || std::fread(buffer, 1, n, f) == n);
+    READ_CHECK(n == 0 || StreamRead(buffer, n, f) == n);
     return 1;
 }
 
@@ -57,12 +57,27 @@ int SkipChunkBody(FILE *f, const ChunkHeader &h)
     return 1;
 }
 
+// One byte at a time: a string ends at its NUL, and nothing after the NUL
+// may be taken from the stream.
+int ReadString(char *buffer, FILE *f, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        const int byte = StreamGetByte(f);
+        READ_CHECK(byte != EOF);
+        buffer[i] = static_cast<char>(byte);
+        if (byte == 0)
+            return 1;
+    }
+    return ReadFailed();
+}
+
 } // namespace reader_internal
 
 using namespace reader_internal;
 
 int SkipChunk(FILE *f)
 {
+    StreamLockGuard lock(f);
     ChunkHeader h;
     READ_CHECK(ReadChunkHeader(f, &h));
     return SkipChunkBody(f, h);
@@ -70,6 +85,7 @@ int SkipChunk(FILE *f)
 
 int PeekChunkHeader(FILE *f, ChunkHeader *h)
 {
+    StreamLockGuard lock(f);
     const long at = std::ftell(f);
     READ_CHECK(at >= 0);
     READ_CHECK(ReadChunkHeader(f, h));
@@ -77,17 +93,8 @@ int PeekChunkHeader(FILE *f, ChunkHeader *h)
     return 1;
 }
 
-// One byte at a time: a string ends at its NUL, and nothing after the NUL
-// may be taken from the stream. fgetc is the stream's own one-byte read,
-// far cheaper than an fread of one byte.
 int ReadCString(char *buffer, FILE *f, int limit)
 {
-    for (int i = 0; i < limit; ++i) {
-        const int byte = std::fgetc(f);
-        READ_CHECK(byte != EOF);
-        buffer[i] = static_cast<char>(byte);
-        if (byte == 0)
-            return 1;
-    }
-    return ReadFailed();
+    StreamLockGuard lock(f);
+    return ReadString(buffer, f, limit);
 }

@@ -46,8 +46,45 @@ inline float LoadF32(const uint8_t *p)
     return v;
 }
 
+// The stream calls of a read. A read has its stream to itself, from the
+// open to the close. Where the C library has calls that leave the stream's
+// lock alone (glibc), a read takes the lock once, at its entry point, and
+// uses those; elsewhere the ordinary calls, which lock on every call.
+#if defined(__GLIBC__)
+inline void LockStream(FILE *f) { flockfile(f); }
+inline void UnlockStream(FILE *f) { funlockfile(f); }
+inline size_t StreamRead(void *buffer, size_t n, FILE *f) { return fread_unlocked(buffer, 1, n, f); }
+inline int StreamGetByte(FILE *f) { return getc_unlocked(f); }
+#else
+inline void LockStream(FILE *) {}
+inline void UnlockStream(FILE *) {}
+inline size_t StreamRead(void *buffer, size_t n, FILE *f) { return std::fread(buffer, 1, n, f); }
+inline int StreamGetByte(FILE *f) { return std::getc(f); }
+#endif
+
+// Holds the stream's lock for the life of a read (see LockStream). Every
+// entry point of the reader that reads takes one; the functions below take
+// none and expect it held.
+class StreamLockGuard {
+public:
+    explicit StreamLockGuard(FILE *f) : f_(f) { LockStream(f_); }
+    ~StreamLockGuard() { UnlockStream(f_); }
+    StreamLockGuard(const StreamLockGuard &) = delete;
+    StreamLockGuard &operator=(const StreamLockGuard &) = delete;
+
+private:
+    FILE *f_;
+};
+
 // Reads exactly n bytes (none for n = 0).
 int ReadBytes(FILE *f, uint8_t *buffer, size_t n);
+
+// ReadCString without the lock.
+int ReadString(char *buffer, FILE *f, int limit);
+// ReadMapChannel, ReadMaskChannel and ReadSxpData without the lock.
+int MapChannel(FILE *f, int slot, uint32_t count);
+int MaskChannel(FILE *f, int slot, uint32_t count);
+int SxpData(FILE *f, int slot, uint32_t count, int isMask);
 
 // Reads a 6-byte header. A length below 6 cannot hold its own header: such
 // a chunk is rejected, so that no walk ever stands still or goes backwards.
