@@ -31,6 +31,7 @@
 #include "plugin/dialog.h"
 #include "plugin/importer.h"
 #include "reader/reader.h"
+#include "standin/blocks.h"
 #include "standin/model.h"
 #include "synthetic.h"
 
@@ -76,6 +77,7 @@ bool coldPages = false;
 
 void GiveBackFreeMemory()
 {
+    standin::ReleaseFreeBlocks();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

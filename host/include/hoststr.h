@@ -16,5 +16,10 @@ public:
     int Length() const;
 
 private:
+    // Texts up to this many bytes (the NUL included) are kept in the string
+    // itself; longer ones on the heap.
+    static constexpr int kInline = 24;
+    void Assign(const char *s);
     char *buf;
+    char inline_[kInline];
 };

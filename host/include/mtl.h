@@ -9,6 +9,13 @@ class Texmap;
 class Animatable {
 public:
     virtual ~Animatable() = default;
+    // Another interface of the same object, by its id; null when the object
+    // has none by that id.
+    virtual void *GetInterface(ULONG id)
+    {
+        (void)id;
+        return nullptr;
+    }
 };
 
 class ReferenceTarget : public Animatable {};

@@ -165,7 +165,7 @@ void CallLog::AppendArgs(std::string &out, const Entry &e) const
         AppendRefText(out, e.v[1]);
         break;
     case Form::Text:
-        out.append(texts, e.v[0], e.v[1]);
+        out.append(texts.data() + e.v[0], e.v[1]);
         break;
     }
 }

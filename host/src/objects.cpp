@@ -34,13 +34,13 @@ std::string MatrixText(const Matrix3 &tm)
     return out;
 }
 
-Texmap *SubMap(const std::map<int, Channel> &maps, int i)
+Texmap *SubMap(const ChannelMap &maps, int i)
 {
     const auto it = maps.find(i);
     return it == maps.end() ? nullptr : it->second.texture;
 }
 
-void PutSubMap(std::map<int, Channel> &maps, int i, Texmap *m)
+void PutSubMap(ChannelMap &maps, int i, Texmap *m)
 {
     Channel &ch = maps[i];
     ch.textureSet = true;
@@ -70,15 +70,15 @@ void LogIntColor(Recorded &r, const char *op, int i, const Color &c, TimeValue t
 }
 void LogIntRef(Recorded &r, const char *op, int i, MtlBase *m)
 {
-    r.rec.calls.IntRef(op, i, dynamic_cast<Recorded *>(m), m == nullptr);
+    r.rec.calls.IntRef(op, i, RecordOf(m), m == nullptr);
 }
 void LogRef(Recorded &r, const char *op, MtlBase *m)
 {
-    r.rec.calls.Ref(op, dynamic_cast<Recorded *>(m), m == nullptr);
+    r.rec.calls.Ref(op, RecordOf(m), m == nullptr);
 }
 void LogRef(Recorded &r, const char *op, Object *o)
 {
-    r.rec.calls.Ref(op, dynamic_cast<Recorded *>(o), o == nullptr);
+    r.rec.calls.Ref(op, RecordOf(o), o == nullptr);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ public:
 
     int Add(MtlBase *m) override
     {
-        session.calls.Ref("Add", dynamic_cast<Recorded *>(m), m == nullptr);
+        session.calls.Ref("Add", RecordOf(m), m == nullptr);
         session.library.push_back(m);
         return 1;
     }

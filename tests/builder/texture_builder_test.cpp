@@ -179,7 +179,7 @@ TEST_F(TextureBuilder, MixWrapsAnSxpTextureWithItsData)
     EXPECT_EQ(1, applied);
 }
 
-void ExpectColor(const Color &want, const std::map<int, Color> &colors, int i)
+void ExpectColor(const Color &want, const standin::ColorMap &colors, int i)
 {
     const auto it = colors.find(i);
     ASSERT_NE(colors.end(), it) << "colour " << i;

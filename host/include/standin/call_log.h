@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../maxtypes.h"
+#include "blocks.h"
 
 namespace standin {
 
@@ -130,8 +131,8 @@ private:
     void Keep(Entry &e, const char *s, std::size_t n); // copies s into the text store
     void AppendArgs(std::string &out, const Entry &e) const;
 
-    std::vector<Entry> entries;
-    std::string texts;
+    std::vector<Entry, BlockAllocator<Entry>> entries;
+    std::basic_string<char, std::char_traits<char>, BlockAllocator<char>> texts;
 };
 
 } // namespace standin

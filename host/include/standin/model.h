@@ -22,11 +22,28 @@ struct Record {
     CallLog calls;
 };
 
-class HOSTAPI Recorded {
+class HOSTAPI Recorded : public InBlocks {
 public:
     virtual ~Recorded();
     Record rec;
 };
+
+// The id by which the host's materials, textures and objects answer
+// GetInterface with their Recorded part.
+constexpr ULONG kRecordedInterface = 0x56524543;
+
+// The Recorded part of a host object; null for null and for objects the
+// stand-in did not make.
+inline Recorded *RecordOf(Animatable *a)
+{
+    return a ? static_cast<Recorded *>(a->GetInterface(kRecordedInterface)) : nullptr;
+}
+
+#define STANDIN_RECORDED_INTERFACE                                                                 \
+    void *GetInterface(ULONG id) override                                                          \
+    {                                                                                              \
+        return id == kRecordedInterface ? static_cast<Recorded *>(this) : nullptr;                 \
+    }
 
 // One texture channel of a material, or one sub-map slot of a texture.
 struct Channel {
@@ -36,15 +53,20 @@ struct Channel {
     std::optional<int> enabled;
 };
 
+// Channels and colours by index, in index order.
+using ChannelMap = std::map<int, Channel, std::less<int>, BlockAllocator<std::pair<const int, Channel>>>;
+using ColorMap = std::map<int, Color, std::less<int>, BlockAllocator<std::pair<const int, Color>>>;
+
 class HOSTAPI MaterialState final : public StdMat2, public Recorded {
 public:
+    STANDIN_RECORDED_INTERFACE
     CStr name;
     bool nameSet = false;
     std::optional<int> shading, falloffOut, faceMap, soften, wire, twoSided,
         transparencyType, wireUnits;
     std::optional<Color> ambient, diffuse, filter, specular;
     std::optional<float> shininess, shinStrength, opacity, falloff, selfIllum, wireSize;
-    std::map<int, Channel> maps;
+    ChannelMap maps;
 
     void SetName(CStr n) override;
     CStr &GetName() override;
@@ -76,8 +98,8 @@ public:
 // amount and the general setting.
 struct TextureCommon {
     CStr name;
-    std::map<int, Channel> subMaps;
-    std::map<int, Color> colors;
+    ChannelMap subMaps;
+    ColorMap colors;
     std::optional<int> subMapCount;
     std::optional<float> outputAmount;
     std::optional<int> generalSetting;
@@ -86,6 +108,7 @@ struct TextureCommon {
 // The texture classes as the host names them in its state: "BitmapTex",
 // "Tex3D", "Mix", "Tint", "Mask", "Composite", "StdCubic", "StdMirror".
 #define STANDIN_TEXMAP_COMMON                                \
+    STANDIN_RECORDED_INTERFACE                               \
     void SetName(CStr n) override;                           \
     CStr &GetName() override;                                \
     void SetSubTexmap(int i, Texmap *m) override;            \
@@ -174,6 +197,7 @@ public:
 
 class HOSTAPI SphereState final : public GenSphere, public Recorded {
 public:
+    STANDIN_RECORDED_INTERFACE
     bool paramsSet = false;
     float radius = 0;
     int segments = 0;

@@ -1,0 +1,149 @@
+// Small blocks by size class: each class has a free list and carves new
+// blocks from the rest of its newest slab.
+#include "standin/blocks.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_PLAIN_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_PLAIN_BLOCKS 1
+#endif
+#endif
+
+namespace standin {
+
+namespace {
+
+constexpr std::size_t kGrain = 16;   // block sizes are multiples of this
+constexpr std::size_t kLargest = 4096;
+constexpr std::size_t kClasses = kLargest / kGrain;
+constexpr std::size_t kSlabBytes = 64 * 1024;
+constexpr std::size_t kSlabHeader = 16; // keeps the blocks 16-byte aligned
+
+struct FreeBlock {
+    FreeBlock *next;
+};
+
+struct Slab {
+    Slab *next;
+};
+
+constexpr std::size_t BlocksEnd(std::size_t blockSize)
+{
+    return kSlabHeader + (kSlabBytes - kSlabHeader) / blockSize * blockSize;
+}
+
+// A class's slabs form a list in the order they were made. Blocks are carved
+// from the slab `current` onwards; a released block goes onto the free
+// list. When the last block of a class in use is released, the class starts
+// over at its first slab, so that the next import takes its blocks in
+// address order again instead of from a list that leads all over the slabs.
+struct SizeClass {
+    FreeBlock *free;
+    char *rest; // the uncarved part of slab `current`
+    char *restEnd;
+    Slab *first, *last, *current;
+    std::size_t inUse;
+};
+
+// Zero-initialised and never destroyed, so objects released during the
+// program's own clean-up still find it.
+SizeClass classes[kClasses];
+std::size_t bytesHeld = 0;
+
+std::size_t ClassOf(std::size_t size) { return (size - 1) / kGrain; }
+
+// Moves carving on to the next slab of the class, made when there is none.
+void NextSlab(SizeClass &c, std::size_t blockSize)
+{
+    Slab *next = c.current ? c.current->next : c.first;
+    if (!next) {
+        next = static_cast<Slab *>(std::malloc(kSlabBytes));
+        if (!next)
+            throw std::bad_alloc();
+        next->next = nullptr;
+        (c.last ? c.last->next : c.first) = next;
+        c.last = next;
+        bytesHeld += kSlabBytes;
+    }
+    c.current = next;
+    c.rest = reinterpret_cast<char *>(next) + kSlabHeader;
+    c.restEnd = reinterpret_cast<char *>(next) + BlocksEnd(blockSize);
+}
+
+} // namespace
+
+#if defined(STANDIN_PLAIN_BLOCKS)
+
+// Under the address sanitizer every block is the general allocator's own,
+// so that a use after release is still caught.
+void *TakeBlock(std::size_t size) { return ::operator new(size); }
+void GiveBlock(void *block, std::size_t) noexcept { ::operator delete(block); }
+
+#else
+
+void *TakeBlock(std::size_t size)
+{
+    if (size == 0)
+        size = 1;
+    if (size > kLargest)
+        return ::operator new(size);
+    SizeClass &c = classes[ClassOf(size)];
+    if (FreeBlock *b = c.free) {
+        c.free = b->next;
+        ++c.inUse;
+        return b;
+    }
+    const std::size_t blockSize = (ClassOf(size) + 1) * kGrain;
+    if (static_cast<std::size_t>(c.restEnd - c.rest) < blockSize)
+        NextSlab(c, blockSize);
+    void *p = c.rest;
+    c.rest += blockSize;
+    ++c.inUse;
+    return p;
+}
+
+void GiveBlock(void *block, std::size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (size == 0)
+        size = 1;
+    if (size > kLargest) {
+        ::operator delete(block);
+        return;
+    }
+    SizeClass &c = classes[ClassOf(size)];
+    if (--c.inUse == 0) {
+        c.free = nullptr;
+        c.current = nullptr;
+        c.rest = c.restEnd = nullptr;
+        return;
+    }
+    FreeBlock *b = static_cast<FreeBlock *>(block);
+    b->next = c.free;
+    c.free = b;
+}
+
+#endif
+
+void ReleaseFreeBlocks() noexcept
+{
+    for (SizeClass &c : classes) {
+        if (c.inUse != 0 || !c.first)
+            continue;
+        while (Slab *s = c.first) {
+            c.first = s->next;
+            std::free(s);
+            bytesHeld -= kSlabBytes;
+        }
+        c = SizeClass{};
+    }
+}
+
+std::size_t BlockBytesHeld() noexcept { return bytesHeld; }
+
+} // namespace standin
