@@ -160,12 +160,17 @@ int RunImport(int argc, char **argv)
     }
 
     const standin::ConfirmedOptions options = standin::LastConfirmedOptions();
-    const std::string out = cmd.json ? standin::StateJson(session, runs, options)
-                                     : standin::StateSummary(session, runs, options);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (cmd.json)
+    if (cmd.json) {
+        standin::WriteStateJson(stdout, session, runs, options);
         std::fputc('\n', stdout);
-    std::fflush(stdout);
+    } else {
+        const std::string out = standin::StateSummary(session, runs, options);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vantrel: the output could not be written\n");
+        return 1;
+    }
     return allOk ? 0 : 1;
 }
 

@@ -135,13 +135,23 @@ Interface *Session::Core() { return &interfaces->core; }
 
 int Session::MaterialId(const MtlBase *m) const
 {
-    const Recorded *r = dynamic_cast<const Recorded *>(m);
+    const int id = StdMaterialId(m);
+    if (id >= 0)
+        return id;
+    const Recorded *r = RecordOf(const_cast<MtlBase *>(m));
     if (!r || r->rec.id < 0)
         return -1;
-    const auto id = static_cast<size_t>(r->rec.id);
-    if (const auto *mat = dynamic_cast<const MaterialState *>(m))
-        return id < materials.size() && materials[id].get() == mat ? r->rec.id : -1;
-    return id < textures.size() && textures[id].get() == r ? r->rec.id : -1;
+    const auto at = static_cast<size_t>(r->rec.id);
+    return at < textures.size() && textures[at].get() == r ? r->rec.id : -1;
+}
+
+int Session::StdMaterialId(const MtlBase *m) const
+{
+    const Recorded *r = RecordOf(const_cast<MtlBase *>(m));
+    if (!r || r->rec.id < 0)
+        return -1;
+    const auto at = static_cast<size_t>(r->rec.id);
+    return at < materials.size() && static_cast<const Recorded *>(materials[at].get()) == r ? r->rec.id : -1;
 }
 
 Session &NewSession(const HostConfig &config)

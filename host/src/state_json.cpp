@@ -1,6 +1,8 @@
 // The session's state as JSON. Every key of a material or texture is written
 // only when the plug-in set it; the last value set is the one kept. The text
-// is built by appending to one string, so its cost grows with its size.
+// is built by appending to one string, so its cost grows with its size; when
+// it goes to a stream, the string is handed on whenever it has grown past a
+// few pages, so a large state is never held whole.
 #include <algorithm>
 #include <cstdio>
 
@@ -14,6 +16,19 @@ namespace {
 class JsonWriter {
 public:
     std::string out;
+    std::FILE *sink = nullptr; // where the text goes, or null to keep it in `out`
+
+    // Hands the text so far to the sink once there is enough of it (all of
+    // it when `all`).
+    void Flush(bool all = false)
+    {
+        if (!sink || out.empty() || (!all && out.size() < kFlushSize))
+            return;
+        if (std::fwrite(out.data(), 1, out.size(), sink) != out.size())
+            failed = true;
+        out.clear();
+    }
+    bool failed = false;
 
     // Opens an object or array whose elements are parted by sep.
     void Open(char c, const char *sep = ", ")
@@ -69,6 +84,7 @@ public:
     void Value(const ::Color &c) { Color(c); }
 
 private:
+    static constexpr std::size_t kFlushSize = 64 * 1024;
     struct Level {
         bool first;
         const char *sep;
@@ -258,7 +274,7 @@ public:
     // The id of a session material, or null for anything else.
     void MaterialRef(const MtlBase *m)
     {
-        const int id = dynamic_cast<const MaterialState *>(m) ? session.MaterialId(m) : -1;
+        const int id = session.StdMaterialId(m);
         if (id < 0)
             json.Null();
         else
@@ -319,10 +335,11 @@ private:
 
 // One member of the top level per line, and one material or node per line,
 // so the text reads well and compares well line by line.
-std::string StateJson(const Session &s, const std::vector<ImportRun> &imports,
-                      const ConfirmedOptions &options)
+namespace {
+
+void WriteState(JsonWriter &json, const Session &s, const std::vector<ImportRun> &imports,
+                const ConfirmedOptions &options)
 {
-    JsonWriter json;
     StateWriter state(s, json);
     const auto openList = [&](const char *key, bool empty) {
         json.Key(key);
@@ -364,6 +381,7 @@ std::string StateJson(const Session &s, const std::vector<ImportRun> &imports,
     for (const auto &m : s.materials) {
         json.Item();
         state.Material(*m);
+        json.Flush();
     }
     closeList(s.materials.empty());
 
@@ -372,6 +390,7 @@ std::string StateJson(const Session &s, const std::vector<ImportRun> &imports,
     for (const MtlBase *m : s.library) {
         json.Item();
         state.MaterialRef(m);
+        json.Flush();
     }
     json.Close(']');
 
@@ -379,13 +398,33 @@ std::string StateJson(const Session &s, const std::vector<ImportRun> &imports,
     for (const NodeState *n : s.scene) {
         json.Item();
         state.Node(*n);
+        json.Flush();
     }
     closeList(s.scene.empty());
 
     json.out += '\n';
     json.Close('}');
     json.out += '\n';
+}
+
+} // namespace
+
+std::string StateJson(const Session &s, const std::vector<ImportRun> &imports,
+                      const ConfirmedOptions &options)
+{
+    JsonWriter json;
+    WriteState(json, s, imports, options);
     return std::move(json.out);
+}
+
+bool WriteStateJson(std::FILE *out, const Session &s, const std::vector<ImportRun> &imports,
+                    const ConfirmedOptions &options)
+{
+    JsonWriter json;
+    json.sink = out;
+    WriteState(json, s, imports, options);
+    json.Flush(true);
+    return !json.failed;
 }
 
 } // namespace standin

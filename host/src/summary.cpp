@@ -248,7 +248,7 @@ public:
 
     void MaterialName(const MtlBase *m)
     {
-        const int id = dynamic_cast<const MaterialState *>(m) ? session.MaterialId(m) : -1;
+        const int id = session.StdMaterialId(m);
         if (id < 0) {
             out += m ? "(not a material of this session)" : "none";
             return;

@@ -260,6 +260,20 @@ TEST_F(SessionTest, MaterialIdKnowsOnlyThisSessionsObjects)
     EXPECT_EQ(session->MaterialId(&looseTex), -1);
 }
 
+// Only materials count as materials: a texture of the same id does not.
+TEST_F(SessionTest, StdMaterialIdIsForMaterialsOnly)
+{
+    StdMat2 *m = NewDefaultStdMat();
+    BitmapTex *t = NewDefaultBitmapTex(); // texture id 0, as the material's
+    MaterialState loose;
+    loose.rec.id = 0;
+    EXPECT_EQ(session->StdMaterialId(m), 0);
+    EXPECT_EQ(session->StdMaterialId(t), -1);
+    EXPECT_EQ(session->MaterialId(t), 0);
+    EXPECT_EQ(session->StdMaterialId(&loose), -1);
+    EXPECT_EQ(session->StdMaterialId(nullptr), -1);
+}
+
 TEST_F(SessionTest, StateOfFindsOnlyTheRightKind)
 {
     StdMat2 *m = NewDefaultStdMat();

@@ -443,4 +443,33 @@ TEST_F(StateJsonTest, ManyMaterialsMakeOneValidDocument)
     }
 }
 
+// Written to a stream, the state comes out in pieces; put together they are
+// the same text, also across the places where a piece ends.
+TEST_F(StateJsonTest, AStreamGetsTheSameTextInPieces)
+{
+    ImpInterface *ii = session->Import();
+    for (int i = 0; i < 3000; ++i) {
+        StdMat2 *m = NewDefaultStdMat();
+        m->SetName(CStr(("MATERIAL" + std::to_string(i)).c_str()));
+        m->SetDiffuse(Color(i / 3000.0f, 0.5f, 1), 0);
+        GetCOREInterface()->GetMaterialLibrary().Add(m);
+        ImpNode *n = ii->CreateNode();
+        n->SetName("N");
+        n->GetINode()->SetMtl(m);
+        ii->AddNodeToScene(n);
+    }
+    const std::vector<standin::ImportRun> runs = {{"a.mli", 1}};
+    const std::string whole = Json(runs, {1, 0});
+    ASSERT_GT(whole.size(), 3u * 64 * 1024); // more than a few pieces
+
+    std::FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(standin::WriteStateJson(f, *session, runs, {1, 0}));
+    std::string written(static_cast<size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    EXPECT_EQ(std::fread(&written[0], 1, written.size(), f), written.size());
+    std::fclose(f);
+    EXPECT_EQ(written, whole);
+}
+
 } // namespace

@@ -108,4 +108,28 @@ TEST(Cli, OneFailedImportAmongSeveralExitsWithOne)
     EXPECT_NE(r.out.find(bad.path() + ": the import failed"), std::string::npos) << r.out;
 }
 
+#if !defined(_WIN32)
+// Output that cannot be written is a failure, with a message, for the JSON
+// and for the summary.
+TEST(Cli, OutputThatCannotBeWrittenExitsWithOne)
+{
+    vt::TempFile lib(Red());
+    for (const char *form : {"--json ", ""}) {
+        const std::string cmd = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" import --no-prompt " + form +
+                                lib.path() + " </dev/null 2>&1 >/dev/full";
+        FILE *p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string err;
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            err.append(buf, n);
+        const int st = pclose(p);
+        ASSERT_TRUE(WIFEXITED(st)) << form;
+        EXPECT_EQ(WEXITSTATUS(st), 1) << form;
+        EXPECT_EQ(err, "vantrel: the output could not be written\n") << form;
+    }
+}
+#endif
+
 } // namespace

@@ -3,6 +3,7 @@
 // tests look at; plug-ins see only the SDK-shaped headers one level up.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -255,6 +256,9 @@ public:
 
     // The id of a material or texture by its address; -1 when unknown.
     int MaterialId(const MtlBase *m) const;
+    // The id of a material of the session by its address; -1 for anything
+    // else, textures included.
+    int StdMaterialId(const MtlBase *m) const;
 
     Session();
     ~Session();
@@ -295,6 +299,11 @@ struct ConfirmedOptions {
 // The session's whole state as one JSON object.
 HOSTAPI std::string StateJson(const Session &s, const std::vector<ImportRun> &imports,
                               const ConfirmedOptions &options);
+
+// The same text written to a stream as it is made; false when a write
+// failed.
+HOSTAPI bool WriteStateJson(std::FILE *out, const Session &s, const std::vector<ImportRun> &imports,
+                            const ConfirmedOptions &options);
 
 // The same state as a short text for people: imports, materials with their
 // colours, amounts and channel trees, the library and the scene.
