@@ -2,7 +2,6 @@
 // the handlers of the material properties and of the map parameters.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "gamma.h"
 #include "reader/stream.h"
@@ -135,8 +134,9 @@ int StorePayload(const ChunkInfo &c, const uint8_t *p, void *destination)
 int ReadStringChunk(FILE *f, char *destination, uint32_t remaining)
 {
     READ_CHECK(destination);
-    READ_CHECK(ReadString(destination, f, readerScratch.stringLimit));
-    return PassOver(f, remaining - static_cast<uint32_t>(std::strlen(destination) + 1));
+    uint32_t taken;
+    READ_CHECK(ReadString(destination, f, readerScratch.stringLimit, &taken));
+    return PassOver(f, remaining - taken);
 }
 
 // Ambient, diffuse, specular. A linear colour wins whatever the order; the

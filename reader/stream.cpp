@@ -11,22 +11,6 @@ int ReadFailed()
     return 0;
 }
 
-int ReadBytes(FILE *f, uint8_t *buffer, size_t n)
-{
-    READ_CHECK(n == 0 || StreamRead(buffer, n, f) == n);
-    return 1;
-}
-
-int ReadChunkHeader(FILE *f, ChunkHeader *h)
-{
-    uint8_t raw[kChunkHeaderSize];
-    READ_CHECK(ReadBytes(f, raw, sizeof raw));
-    h->id = LoadU16(raw);
-    h->length = LoadU32(raw + 2);
-    READ_CHECK(h->length >= kChunkHeaderSize);
-    return 1;
-}
-
 int SeekForward(FILE *f, uint32_t n, long maxStep)
 {
     while (n > 0) {
@@ -59,14 +43,16 @@ int SkipChunkBody(FILE *f, const ChunkHeader &h)
 
 // One byte at a time: a string ends at its NUL, and nothing after the NUL
 // may be taken from the stream.
-int ReadString(char *buffer, FILE *f, int limit)
+int ReadString(char *buffer, FILE *f, int limit, uint32_t *taken)
 {
     for (int i = 0; i < limit; ++i) {
         const int byte = StreamGetByte(f);
         READ_CHECK(byte != EOF);
         buffer[i] = static_cast<char>(byte);
-        if (byte == 0)
+        if (byte == 0) {
+            *taken = static_cast<uint32_t>(i) + 1;
             return 1;
+        }
     }
     return ReadFailed();
 }
@@ -96,5 +82,6 @@ int PeekChunkHeader(FILE *f, ChunkHeader *h)
 int ReadCString(char *buffer, FILE *f, int limit)
 {
     StreamLockGuard lock(f);
-    return ReadString(buffer, f, limit);
+    uint32_t taken;
+    return ReadString(buffer, f, limit, &taken);
 }

@@ -55,11 +55,17 @@ inline void LockStream(FILE *f) { flockfile(f); }
 inline void UnlockStream(FILE *f) { funlockfile(f); }
 inline size_t StreamRead(void *buffer, size_t n, FILE *f) { return fread_unlocked(buffer, 1, n, f); }
 inline int StreamGetByte(FILE *f) { return getc_unlocked(f); }
+// Reads of up to this many bytes take them one by one: getc_unlocked is a
+// load from the stream's buffer, an fread call goes through several layers
+// of the library for each of the many 2- to 12-byte reads of a file.
+constexpr size_t kBytewiseReadLimit = 12;
 #else
 inline void LockStream(FILE *) {}
 inline void UnlockStream(FILE *) {}
 inline size_t StreamRead(void *buffer, size_t n, FILE *f) { return std::fread(buffer, 1, n, f); }
 inline int StreamGetByte(FILE *f) { return std::getc(f); }
+// Here every getc locks the stream, as fread does once per call.
+constexpr size_t kBytewiseReadLimit = 0;
 #endif
 
 // Holds the stream's lock for the life of a read (see LockStream). Every
@@ -76,11 +82,25 @@ private:
     FILE *f_;
 };
 
-// Reads exactly n bytes (none for n = 0).
-int ReadBytes(FILE *f, uint8_t *buffer, size_t n);
+// Reads exactly n bytes (none for n = 0). Either way the stream gives up
+// the same bytes: all n, or, where it holds fewer, all it holds.
+inline int ReadBytes(FILE *f, uint8_t *buffer, size_t n)
+{
+    if (n <= kBytewiseReadLimit) {
+        for (size_t i = 0; i < n; ++i) {
+            const int byte = StreamGetByte(f);
+            READ_CHECK(byte != EOF);
+            buffer[i] = static_cast<uint8_t>(byte);
+        }
+        return 1;
+    }
+    READ_CHECK(StreamRead(buffer, n, f) == n);
+    return 1;
+}
 
-// ReadCString without the lock.
-int ReadString(char *buffer, FILE *f, int limit);
+// ReadCString without the lock; `taken` is the length of the string with
+// its NUL, the bytes it took from the stream.
+int ReadString(char *buffer, FILE *f, int limit, uint32_t *taken);
 // ReadMapChannel, ReadMaskChannel and ReadSxpData without the lock.
 int MapChannel(FILE *f, int slot, uint32_t count);
 int MaskChannel(FILE *f, int slot, uint32_t count);
@@ -88,7 +108,15 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask);
 
 // Reads a 6-byte header. A length below 6 cannot hold its own header: such
 // a chunk is rejected, so that no walk ever stands still or goes backwards.
-int ReadChunkHeader(FILE *f, ChunkHeader *h);
+inline int ReadChunkHeader(FILE *f, ChunkHeader *h)
+{
+    uint8_t raw[kChunkHeaderSize];
+    READ_CHECK(ReadBytes(f, raw, sizeof raw));
+    h->id = LoadU16(raw);
+    h->length = LoadU32(raw + 2);
+    READ_CHECK(h->length >= kChunkHeaderSize);
+    return 1;
+}
 
 // Moves the stream n bytes forward in steps that a `long` holds (also
 // where it has 32 bits). Where the stream refuses to go that far (a memory
@@ -142,6 +170,8 @@ int WalkChildren(FILE *f, uint32_t remaining, Visit visit)
 // What follows a payload in a body: complete sub-chunks, skipped unread.
 inline int PassOver(FILE *f, uint32_t remaining)
 {
+    if (remaining == 0) // nearly always: nothing follows the payload
+        return 1;
     return WalkChildren(f, remaining, [f](const ChunkHeader &child) { return SkipChunkBody(f, child); });
 }
 
