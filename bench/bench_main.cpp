@@ -535,7 +535,10 @@ void PrintMemory()
                             Thousands(f.allocations).c_str());
             };
 
+            // The host's blocks of earlier runs go back first, so that the
+            // count sees the import take every slab it needs.
             standin::Session &s = standin::NewSession();
+            standin::ReleaseFreeBlocks();
             ImportOptions = {0, 0};
             row("vantrel whole import (host objects included)",
                 Counted([&] { ImportFile(path, s.Import(), s.Core(), TRUE); }));
