@@ -63,13 +63,32 @@ void InitMaterialRecord(MaterialRecord *record)
     record->wireSize = 1.0f;
 }
 
+namespace {
+
+// A new slot as InitMapSlot makes it, padding included, for each of the two
+// kinds: the reflection slot's map has settings of its own, every other
+// slot starts alike. A new slot is a copy.
+struct NewSlots {
+    MapSlot plain;
+    MapSlot reflection;
+    NewSlots()
+    {
+        std::memset(this, 0, sizeof *this);
+        InitMapSlot(&plain, 0);
+        InitMapSlot(&reflection, kReflectionSlot);
+    }
+};
+
+const NewSlots newSlots;
+
+} // namespace
+
 MapSlot *NewMapSlot(int slot)
 {
     auto *s = static_cast<MapSlot *>(reader_internal::AllocateBlock(sizeof(MapSlot)));
     if (!s)
         return nullptr;
-    std::memset(s, 0, sizeof *s);
-    InitMapSlot(s, slot);
+    std::memcpy(s, slot == kReflectionSlot ? &newSlots.reflection : &newSlots.plain, sizeof *s);
     return s;
 }
 
