@@ -110,10 +110,21 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask);
 // a chunk is rejected, so that no walk ever stands still or goes backwards.
 inline int ReadChunkHeader(FILE *f, ChunkHeader *h)
 {
-    uint8_t raw[kChunkHeaderSize];
-    READ_CHECK(ReadBytes(f, raw, sizeof raw));
-    h->id = LoadU16(raw);
-    h->length = LoadU32(raw + 2);
+    if (kBytewiseReadLimit >= kChunkHeaderSize) {
+        uint64_t v = 0;
+        for (uint32_t i = 0; i < kChunkHeaderSize; ++i) {
+            const int byte = StreamGetByte(f);
+            READ_CHECK(byte != EOF);
+            v |= static_cast<uint64_t>(byte) << (8 * i);
+        }
+        h->id = static_cast<uint16_t>(v);
+        h->length = static_cast<uint32_t>(v >> 16);
+    } else {
+        uint8_t raw[kChunkHeaderSize];
+        READ_CHECK(ReadBytes(f, raw, sizeof raw));
+        h->id = LoadU16(raw);
+        h->length = LoadU32(raw + 2);
+    }
     READ_CHECK(h->length >= kChunkHeaderSize);
     return 1;
 }
