@@ -82,15 +82,47 @@ private:
     FILE *f_;
 };
 
+// Stores the k (1 to 4) low bytes of `word` at p, the lowest first: four
+// in one store, two or three as a pair and a byte.
+inline void StoreLowBytes(uint8_t *p, uint32_t word, size_t k)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (k == 4) {
+        std::memcpy(p, &word, 4);
+        return;
+    }
+    if (k >= 2) {
+        const uint16_t pair = static_cast<uint16_t>(word);
+        std::memcpy(p, &pair, 2);
+        p += 2;
+        word >>= 16;
+        k -= 2;
+    }
+    if (k == 1)
+        *p = static_cast<uint8_t>(word);
+#else
+    for (size_t i = 0; i < k; ++i)
+        p[i] = static_cast<uint8_t>(word >> (8 * i));
+#endif
+}
+
 // Reads exactly n bytes (none for n = 0). Either way the stream gives up
-// the same bytes: all n, or, where it holds fewer, all it holds.
+// the same bytes: all n, or, where it holds fewer, all it holds. Bytes read
+// one by one are gathered four at a time and stored together, so that the
+// 16- and 32-bit loads that decode a payload each find one store under
+// them (a load over several narrow stores waits for all of them).
 inline int ReadBytes(FILE *f, uint8_t *buffer, size_t n)
 {
     if (n <= kBytewiseReadLimit) {
-        for (size_t i = 0; i < n; ++i) {
-            const int byte = StreamGetByte(f);
-            READ_CHECK(byte != EOF);
-            buffer[i] = static_cast<uint8_t>(byte);
+        for (size_t at = 0; at < n; at += 4) {
+            const size_t k = n - at < 4 ? n - at : 4;
+            uint32_t word = 0;
+            for (size_t i = 0; i < k; ++i) {
+                const int byte = StreamGetByte(f);
+                READ_CHECK(byte != EOF);
+                word |= static_cast<uint32_t>(byte) << (8 * i);
+            }
+            StoreLowBytes(buffer + at, word, k);
         }
         return 1;
     }
