@@ -54,6 +54,8 @@ struct SizeClass {
 SizeClass classes[kClasses];
 std::size_t bytesHeld = 0;
 
+#if !defined(STANDIN_PLAIN_BLOCKS)
+
 std::size_t ClassOf(std::size_t size) { return (size - 1) / kGrain; }
 
 // Moves carving on to the next slab of the class, made when there is none.
@@ -73,6 +75,8 @@ void NextSlab(SizeClass &c, std::size_t blockSize)
     c.rest = reinterpret_cast<char *>(next) + kSlabHeader;
     c.restEnd = reinterpret_cast<char *>(next) + BlocksEnd(blockSize);
 }
+
+#endif
 
 } // namespace
 
