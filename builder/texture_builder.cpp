@@ -115,14 +115,12 @@ Texmap *BuildTexture(const MapParams *params, const MaterialRecord *record, int 
 
 int IsSxpFileName(const char *name)
 {
-    const char *component = name;
+    // The last dot of the last path component.
+    const char *extension = nullptr;
     for (const char *c = name; *c; ++c) {
         if (*c == '/' || *c == '\\')
-            component = c + 1;
-    }
-    const char *extension = nullptr;
-    for (const char *c = component; *c; ++c) {
-        if (*c == '.')
+            extension = nullptr;
+        else if (*c == '.')
             extension = c;
     }
     if (!extension)

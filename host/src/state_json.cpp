@@ -68,6 +68,7 @@ public:
     void Float(float v) { text::AppendFloat(out, v); }
     void Color(const ::Color &c) { text::AppendColor(out, c); }
     void String(const std::string &s) { text::AppendQuoted(out, s); }
+    void String(std::string_view s) { text::AppendQuoted(out, s.data(), s.size()); }
     void String(const char *s) { text::AppendQuoted(out, s); }
     void Null() { out += "null"; }
 
@@ -158,7 +159,7 @@ public:
         const auto *common = dynamic_cast<const TextureCommon *>(t);
         json.Open('{');
         json.Key("class");
-        json.String(r ? r->rec.cls : std::string("unknown"));
+        json.String(r ? r->rec.cls : std::string_view("unknown"));
         // A texture that holds itself, directly or further down, is written
         // once; where it comes round again only its class and "cycle" stand.
         if (std::find(path.begin(), path.end(), t) != path.end()) {
@@ -246,7 +247,7 @@ public:
             const auto *sphere = dynamic_cast<const SphereState *>(n.object);
             json.Open('{');
             json.Key("class");
-            json.String(r ? r->rec.cls : std::string("unknown"));
+            json.String(r ? r->rec.cls : std::string_view("unknown"));
             if (sphere && sphere->paramsSet) {
                 json.Key("radius");
                 json.Float(sphere->radius);

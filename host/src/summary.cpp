@@ -167,7 +167,7 @@ public:
         }
         const auto *r = dynamic_cast<const Recorded *>(t);
         const auto *common = dynamic_cast<const TextureCommon *>(t);
-        out += r ? r->rec.cls : std::string("unknown");
+        out += r ? r->rec.cls : std::string_view("unknown");
         if (r) {
             out += " #";
             Int(r->rec.id);

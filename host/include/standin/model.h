@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../max.h"
@@ -19,7 +20,7 @@ namespace standin {
 // among objects of its family), a class name and its call log.
 struct Record {
     int id = -1;
-    std::string cls;
+    std::string_view cls; // a name that lives as long as the program
     CallLog calls;
 };
 
