@@ -229,8 +229,9 @@ void FloorStdio(benchmark::State &state, EntrySet set, int entries)
     Counters(state, fx);
 }
 
-// Through the stream as the import opens it, reading leaf bodies: the
-// floor of any reader that keeps a standard-library stream.
+// Through the stream as the import opens it, one fread for each header and
+// each leaf body. The reader does better: it takes the stream's lock once
+// and reads short fields byte by byte from the stream's buffer.
 void FloorImportStream(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
@@ -329,7 +330,7 @@ std::vector<Row> Rows()
         {"vantrel_reader", "vantrel: reader alone (no-op entry builder)", ReaderAlone, 200000, true},
         {"floor_walk_memory", "floor: bare walk of the chunk tree in memory", FloorMemory, 200000, true},
         {"floor_walk_stdio", "bare walk through stdio (fread + fseek)", FloorStdio, 200000, true},
-        {"floor_walk_import_stream", "bare walk through the import's stream (fread)", FloorImportStream, 200000,
+        {"floor_walk_import_stream", "bare walk through the import's stream (freads)", FloorImportStream, 200000,
          true},
         {"lib3ds_chunks_memory", "lib3ds: chunk + material functions, memory", Lib3dsChunks, 200000, lib3ds},
         {"lib3ds_file_load", "lib3ds: file loader (lib3ds_file_load)", Lib3dsFileLoad, kLargestPeerSize, lib3ds},
