@@ -89,11 +89,24 @@ void GiveBlock(void *block, std::size_t) noexcept { ::operator delete(block); }
 
 #else
 
+namespace {
+
+// With VANTREL_PLAIN_BLOCKS set in the environment every block is the
+// general allocator's own, so that a memory checker sees each object's
+// life. Decided once, before the first block is taken.
+bool PlainBlocks()
+{
+    static const bool plain = std::getenv("VANTREL_PLAIN_BLOCKS") != nullptr;
+    return plain;
+}
+
+} // namespace
+
 void *TakeBlock(std::size_t size)
 {
     if (size == 0)
         size = 1;
-    if (size > kLargest)
+    if (size > kLargest || PlainBlocks())
         return ::operator new(size);
     SizeClass &c = classes[ClassOf(size)];
     if (FreeBlock *b = c.free) {
@@ -116,7 +129,7 @@ void GiveBlock(void *block, std::size_t size) noexcept
         return;
     if (size == 0)
         size = 1;
-    if (size > kLargest) {
+    if (size > kLargest || PlainBlocks()) {
         ::operator delete(block);
         return;
     }

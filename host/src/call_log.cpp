@@ -53,8 +53,9 @@ void AppendColorText(std::string &out, const std::uint32_t *v)
 
 void CallLog::clear()
 {
-    entries.clear();
-    texts.clear();
+    // The storage goes too, so that a cleared log holds no block.
+    decltype(entries)().swap(entries);
+    decltype(texts)().swap(texts);
 }
 
 void CallLog::Ints(const char *op, int a, int b)

@@ -1,6 +1,7 @@
 # `vantrel import` under valgrind's memcheck, on the sample library and on a
 # copy of it cut short: no memory error and no leak in either (the cut one
-# fails its import, as it should).
+# fails its import, as it should). The host takes every object from the
+# general allocator here, so that memcheck sees each one's life.
 #   -DVALGRIND=... -DVANTREL=... -DSAMPLE=... -DWORK_DIR=... -P memcheck_import.cmake
 foreach(var VALGRIND VANTREL SAMPLE WORK_DIR)
   if(NOT DEFINED ${var})
@@ -21,7 +22,8 @@ foreach(case "${SAMPLE};0" "${cut};1")
   list(GET case 0 file)
   list(GET case 1 expected)
   execute_process(
-    COMMAND ${VALGRIND} --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect,possible
+    COMMAND ${CMAKE_COMMAND} -E env VANTREL_PLAIN_BLOCKS=1
+            ${VALGRIND} --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect,possible
             --error-exitcode=99 ${VANTREL} import --no-prompt ${file}
     RESULT_VARIABLE r OUTPUT_QUIET ERROR_VARIABLE err)
   if(r EQUAL 99)

@@ -94,7 +94,7 @@ public:
     const_iterator end() const { return const_iterator(this, entries.size()); }
 
     void reserve(std::size_t n) { entries.reserve(n); }
-    void clear();
+    void clear(); // and gives back the log's storage
 
     // Appending, by the host's objects and interfaces.
     void None(const char *op, TimeValue t = -1) { Add(op, t, Form::None); }
