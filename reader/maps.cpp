@@ -63,14 +63,15 @@ int MapChannel(FILE *f, int slot, uint32_t count)
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
     return WalkChildren(f, count, [&](const ChunkHeader &child) {
-        const ChunkInfo *c = FindChunkIn(child.id, CP_MAP);
-        if (c && (c->role == ChunkRole::PercentInt || c->role == ChunkRole::PercentFloat ||
-                  c->role == ChunkRole::AmountInt)) {
-            READ_CHECK(ParseChunkBody(f, child, nullptr, CP_MAP));
+        const ChunkInfo *c = FindChunk(child.id);
+        if (c && (c->where & CP_MAP) &&
+            (c->role == ChunkRole::PercentInt || c->role == ChunkRole::PercentFloat ||
+             c->role == ChunkRole::AmountInt)) {
+            READ_CHECK(HandleChunk(f, *c, child.length - kChunkHeaderSize, nullptr));
             s->amount = MapAmount(slot, c->role, readerScratch.lastPercent);
             return 1;
         }
-        return ReadMapParameter(f, child, &s->map);
+        return ReadMapParameter(f, child, c && (c->where & CP_MASK) ? c : nullptr, &s->map);
     });
 }
 
@@ -81,18 +82,19 @@ int MaskChannel(FILE *f, int slot, uint32_t count)
     MapSlot *s;
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
-    return WalkChildren(f, count, [&](const ChunkHeader &child) { return ReadMapParameter(f, child, &s->mask); });
+    return WalkChildren(f, count, [&](const ChunkHeader &child) {
+        return ReadMapParameter(f, child, FindChunkIn(child.id, CP_MASK), &s->mask);
+    });
 }
 
-int ReadMapParameter(FILE *f, const ChunkHeader &h, MapParams *params)
+int ReadMapParameter(FILE *f, const ChunkHeader &h, const ChunkInfo *c, MapParams *params)
 {
-    const ChunkInfo *c = FindChunkIn(h.id, CP_MASK); // the map parameters
     if (!c)
         return SkipChunkBody(f, h);
     READ_CHECK(params);
     if (c->role == ChunkRole::String)
         readerScratch.stringLimit = c->stringLimit;
-    return ParseChunkBody(f, h, MapTarget(params, *c), CP_MASK);
+    return HandleChunk(f, *c, h.length - kChunkHeaderSize, MapTarget(params, *c));
 }
 
 int SxpData(FILE *f, int slot, uint32_t count, int isMask)

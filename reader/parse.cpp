@@ -32,12 +32,28 @@ constexpr float kOldBlurScale = 0.14285715f;      // 1 / 7 in single precision
 uint8_t LowByte(int32_t v) { return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu); }
 int16_t LowWord(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu)); }
 
+// The payload size of a role's rows (the table's rows agree with their
+// role on the payload).
+template <ChunkRole R>
+constexpr uint32_t kPayloadOf = ChunkPayloadSize(chunk_table_detail::RolePayload(R));
+
+float FloatFromWord(uint32_t bits)
+{
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+RGB24 ColourFromWord(uint32_t w)
+{
+    return RGB24{static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w >> 16)};
+}
+
 // The float colour leaf: each component times 255, kept in double,
 // truncated, its low 8 bits kept.
-RGB24 ColourFromFloats(const uint8_t *p)
+RGB24 ColourFromFloats(const uint32_t *w)
 {
     auto component = [](float v) { return LowByte(TruncateToInt32(static_cast<double>(v) * 255.0)); };
-    return RGB24{component(LoadF32(p)), component(LoadF32(p + 4)), component(LoadF32(p + 8))};
+    return RGB24{component(FloatFromWord(w[0])), component(FloatFromWord(w[1])), component(FloatFromWord(w[2]))};
 }
 
 // The host's gamma correction: the upper 8 bits of the 16-bit table entry.
@@ -57,76 +73,43 @@ float OldBlur(float v)
     return static_cast<float>(blur);
 }
 
-// Roles whose payload goes to the current record, and roles whose payload
-// goes to the destination their caller gives (the others write registers).
-bool WritesRecord(ChunkRole r)
+// The sine and cosine of a rotation, kept for the angle last seen: most
+// maps of a library share their angle, most often 0.
+struct RotationCache {
+    bool known;
+    uint32_t angleBits;
+    float angleSin, angleCos;
+};
+RotationCache rotationCache = {false, 0, 0.0f, 1.0f};
+
+void StoreRotation(MapParams *params, uint32_t angleBits)
 {
-    return r == ChunkRole::Switch || r == ChunkRole::OptionSwitch || r == ChunkRole::SelfIllumSwitch ||
-           r == ChunkRole::WireSize || r == ChunkRole::Shading;
-}
-bool WritesDestination(ChunkRole r)
-{
-    return r == ChunkRole::Tiling || r == ChunkRole::OldTiling || r == ChunkRole::MapFloat || r == ChunkRole::OldBlur ||
-           r == ChunkRole::MapColour || r == ChunkRole::Rotation || r == ChunkRole::Reflection;
-}
-
-// Stores a fixed payload that has been read into `p`.
-int StorePayload(const ChunkInfo &c, const uint8_t *p, void *destination)
-{
-    ReaderScratch &s = readerScratch;
-    MaterialRecord *record = s.currentRecord;
-    READ_CHECK(!WritesRecord(c.role) || record);
-    READ_CHECK(!WritesDestination(c.role) || destination);
-    auto *params = static_cast<MapParams *>(destination);
-
-    switch (c.role) {
-    case ChunkRole::ColourFloat: s.lastColor = ColourFromFloats(p); return 1;
-    case ChunkRole::ColourByte: s.lastColor = RGB24{p[0], p[1], p[2]}; return 1;
-    case ChunkRole::ColourLinear: s.lastLinearColor = RGB24{p[0], p[1], p[2]}; return 1;
-    case ChunkRole::PercentInt:
-    case ChunkRole::AmountInt: s.lastPercent = LoadI16(p); return 1;
-    case ChunkRole::PercentFloat:
-        s.lastPercent = LowWord(TruncateToInt32(static_cast<double>(LoadF32(p)) * 100.0));
-        return 1;
-    case ChunkRole::Ignored: return 1;
-
-    case ChunkRole::Switch: record->flags |= c.value; return 1;
-    case ChunkRole::OptionSwitch: record->optionFlags = static_cast<int16_t>(record->optionFlags | c.value); return 1;
-    case ChunkRole::SelfIllumSwitch:
-        record->flags |= c.value;
-        record->selfIllum = 100;
-        return 1;
-    case ChunkRole::WireSize: record->wireSize = LoadF32(p); return 1;
-    case ChunkRole::Shading: record->shading = LoadI16(p); return 1;
-
-    case ChunkRole::Tiling: *static_cast<uint16_t *>(destination) = LoadU16(p); return 1;
-    case ChunkRole::OldTiling: {
-        uint16_t tiling = LoadU16(p);
-        if (tiling & TF_DECAL)
-            tiling |= TF_NO_TILE;
-        *static_cast<uint16_t *>(destination) = tiling;
-        return 1;
-    }
-    case ChunkRole::MapFloat: *static_cast<float *>(destination) = LoadF32(p); return 1;
-    case ChunkRole::OldBlur: *static_cast<float *>(destination) = OldBlur(LoadF32(p)); return 1;
-    case ChunkRole::MapColour: *static_cast<RGB24 *>(destination) = RGB24{p[0], p[1], p[2]}; return 1;
-    case ChunkRole::Rotation: {
+    RotationCache &r = rotationCache;
+    if (!r.known || r.angleBits != angleBits) {
         // The product of the two floats is exact in double.
-        const double r = static_cast<double>(LoadF32(p)) * static_cast<double>(kDegreesToRadians);
-        params->angleSin = static_cast<float>(std::sin(r));
-        params->angleCos = static_cast<float>(std::cos(r));
-        return 1;
+        const double a = static_cast<double>(FloatFromWord(angleBits)) * static_cast<double>(kDegreesToRadians);
+        r.angleSin = static_cast<float>(std::sin(a));
+        r.angleCos = static_cast<float>(std::cos(a));
+        r.angleBits = angleBits;
+        r.known = true;
     }
-    case ChunkRole::Reflection:
-        params->cubicShade = p[0];
-        params->cubicAntialias = p[1];
-        params->tiling = LoadU16(p + 2);
-        params->cubicSize = LoadI32(p + 4);
-        params->cubicNth = LoadI32(p + 8);
-        return 1;
-    default: break;
-    }
-    return ReadFailed();
+    params->angleSin = r.angleSin;
+    params->angleCos = r.angleCos;
+}
+
+// A chunk with a fixed payload of role R: the payload is read, then `store`
+// checks where it goes and stores it (answering 1, or 0 to fail); then
+// the sub-chunks that follow in the body are passed over, so that a switch
+// with a body leaves its siblings where they are.
+template <ChunkRole R, typename Store>
+int FixedPayload(FILE *f, uint32_t remaining, Store store)
+{
+    constexpr uint32_t size = kPayloadOf<R>;
+    uint32_t word[(size + 3) / 4 + 1] = {};
+    if constexpr (size > 0)
+        READ_CHECK(ReadPayloadWords<size>(f, word));
+    READ_CHECK(store(static_cast<const uint32_t *>(word)));
+    return PassOver(f, remaining - size);
 }
 
 // Name and map file name: a string of at most stringLimit bytes, then
@@ -153,7 +136,7 @@ int ReadColourParent(FILE *f, RGB24 *destination, uint32_t remaining)
         if (!c)
             return SkipChunkBody(f, child);
         (c->role == ChunkRole::ColourLinear ? linearSeen : colourSeen) = true;
-        return ParseChunkBody(f, child, nullptr, CP_COLOUR);
+        return HandleChunk(f, *c, child.length - kChunkHeaderSize, nullptr);
     }));
     if (linearSeen) {
         *destination = readerScratch.lastLinearColor;
@@ -172,9 +155,10 @@ int ReadPercentParent(FILE *f, const ChunkInfo &c, uint32_t remaining)
     READ_CHECK(record);
     int16_t &field = record->*kPercentFields[c.value - FD_SHININESS];
     return WalkChildren(f, remaining, [&](const ChunkHeader &child) {
-        if (!FindChunkIn(child.id, CP_PERCENT))
+        const ChunkInfo *c = FindChunkIn(child.id, CP_PERCENT);
+        if (!c)
             return SkipChunkBody(f, child);
-        READ_CHECK(ParseChunkBody(f, child, nullptr, CP_PERCENT));
+        READ_CHECK(HandleChunk(f, *c, child.length - kChunkHeaderSize, nullptr));
         field = readerScratch.lastPercent;
         return 1;
     });
@@ -202,7 +186,7 @@ int ReadEntryChild(FILE *f, MaterialRecord *record, const ChunkHeader &child)
         break;
     default: break;
     }
-    return ParseChunkBody(f, child, destination, CP_ENTRY);
+    return HandleChunk(f, *c, child.length - kChunkHeaderSize, destination);
 }
 
 int ReadEntry(FILE *f, uint32_t remaining)
@@ -216,13 +200,13 @@ int ReadEntry(FILE *f, uint32_t remaining)
 
 // One entry of a library: read into the single record, handed to the
 // builder, and its map slots released before the next entry is read.
-int ReadAndBuildEntry(FILE *f, const ChunkHeader &entry)
+int ReadAndBuildEntry(FILE *f, const ChunkInfo &c, const ChunkHeader &entry)
 {
     MaterialRecord *record = &materialRecord;
     readerScratch.currentRecord = record;
     ReleaseMapSlots(record);
     InitMaterialRecord(record);
-    READ_CHECK(ParseChunkBody(f, entry, nullptr, CP_LIBRARY));
+    READ_CHECK(HandleChunk(f, c, entry.length - kChunkHeaderSize, nullptr));
     const int built = entryBuilder ? entryBuilder(record) : 1;
     ReleaseMapSlots(record);
     READ_CHECK(built);
@@ -232,7 +216,8 @@ int ReadAndBuildEntry(FILE *f, const ChunkHeader &entry)
 int ReadLibrary(FILE *f, uint32_t remaining)
 {
     return WalkChildren(f, remaining, [f](const ChunkHeader &child) {
-        return FindChunkIn(child.id, CP_LIBRARY) ? ReadAndBuildEntry(f, child) : SkipChunkBody(f, child);
+        const ChunkInfo *c = FindChunkIn(child.id, CP_LIBRARY);
+        return c ? ReadAndBuildEntry(f, *c, child) : SkipChunkBody(f, child);
     });
 }
 
@@ -280,33 +265,136 @@ int ParseChunkAt(FILE *f, void *destination, uint8_t place)
 
 int ParseChunkBody(FILE *f, const ChunkHeader &h, void *destination, uint8_t place)
 {
-    const uint32_t remaining = h.length - kChunkHeaderSize;
     const ChunkInfo *c = FindChunkIn(h.id, place);
     if (!c)
         return 1;
+    return HandleChunk(f, *c, h.length - kChunkHeaderSize, destination);
+}
 
-    switch (c->role) {
-    case ChunkRole::Library: return ReadLibrary(f, remaining);
-    case ChunkRole::Entry: return ReadEntry(f, remaining);
-    case ChunkRole::ColourParent: return ReadColourParent(f, static_cast<RGB24 *>(destination), remaining);
-    case ChunkRole::PercentParent: return ReadPercentParent(f, *c, remaining);
-    case ChunkRole::MapChannel: return MapChannel(f, c->value, remaining);
-    case ChunkRole::MaskChannel: return MaskChannel(f, c->value, remaining);
-    case ChunkRole::MapSxp: return SxpData(f, c->value, remaining, 0);
-    case ChunkRole::MaskSxp: return SxpData(f, c->value, remaining, 1);
-    case ChunkRole::String: return ReadStringChunk(f, static_cast<char *>(destination), remaining);
-    default: break;
+int HandleChunk(FILE *f, const ChunkInfo &c, uint32_t remaining, void *destination)
+{
+    ReaderScratch &s = readerScratch;
+    auto *params = static_cast<MapParams *>(destination);
+    // Each payload is read before its destination is checked.
+    auto toRecord = [&](auto store) {
+        return [&s, store](const uint32_t *w) {
+            READ_CHECK(s.currentRecord);
+            store(s.currentRecord, w);
+            return 1;
+        };
+    };
+    auto toDestination = [destination](auto store) {
+        return [destination, store](const uint32_t *w) {
+            READ_CHECK(destination);
+            store(w);
+            return 1;
+        };
+    };
+
+    using R = ChunkRole;
+    switch (c.role) {
+    case R::Library: return ReadLibrary(f, remaining);
+    case R::Entry: return ReadEntry(f, remaining);
+    case R::ColourParent: return ReadColourParent(f, static_cast<RGB24 *>(destination), remaining);
+    case R::PercentParent: return ReadPercentParent(f, c, remaining);
+    case R::MapChannel: return MapChannel(f, c.value, remaining);
+    case R::MaskChannel: return MaskChannel(f, c.value, remaining);
+    case R::MapSxp: return SxpData(f, c.value, remaining, 0);
+    case R::MaskSxp: return SxpData(f, c.value, remaining, 1);
+    case R::String: return ReadStringChunk(f, static_cast<char *>(destination), remaining);
+
+    case R::ColourFloat:
+        return FixedPayload<R::ColourFloat>(f, remaining, [&s](const uint32_t *w) {
+            s.lastColor = ColourFromFloats(w);
+            return 1;
+        });
+    case R::ColourByte:
+        return FixedPayload<R::ColourByte>(f, remaining, [&s](const uint32_t *w) {
+            s.lastColor = ColourFromWord(w[0]);
+            return 1;
+        });
+    case R::ColourLinear:
+        return FixedPayload<R::ColourLinear>(f, remaining, [&s](const uint32_t *w) {
+            s.lastLinearColor = ColourFromWord(w[0]);
+            return 1;
+        });
+    case R::PercentInt:
+        return FixedPayload<R::PercentInt>(f, remaining, [&s](const uint32_t *w) {
+            s.lastPercent = static_cast<int16_t>(w[0]);
+            return 1;
+        });
+    case R::AmountInt:
+        return FixedPayload<R::AmountInt>(f, remaining, [&s](const uint32_t *w) {
+            s.lastPercent = static_cast<int16_t>(w[0]);
+            return 1;
+        });
+    case R::PercentFloat:
+        return FixedPayload<R::PercentFloat>(f, remaining, [&s](const uint32_t *w) {
+            s.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
+            return 1;
+        });
+    case R::Ignored:
+        return FixedPayload<R::Ignored>(f, remaining, [](const uint32_t *) { return 1; });
+
+    case R::Switch:
+        return FixedPayload<R::Switch>(f, remaining, toRecord([&c](MaterialRecord *r, const uint32_t *) {
+                                           r->flags |= c.value;
+                                       }));
+    case R::OptionSwitch:
+        return FixedPayload<R::OptionSwitch>(f, remaining, toRecord([&c](MaterialRecord *r, const uint32_t *) {
+                                                 r->optionFlags = static_cast<int16_t>(r->optionFlags | c.value);
+                                             }));
+    case R::SelfIllumSwitch:
+        return FixedPayload<R::SelfIllumSwitch>(f, remaining, toRecord([&c](MaterialRecord *r, const uint32_t *) {
+                                                    r->flags |= c.value;
+                                                    r->selfIllum = 100;
+                                                }));
+    case R::WireSize:
+        return FixedPayload<R::WireSize>(f, remaining, toRecord([](MaterialRecord *r, const uint32_t *w) {
+                                             r->wireSize = FloatFromWord(w[0]);
+                                         }));
+    case R::Shading:
+        return FixedPayload<R::Shading>(f, remaining, toRecord([](MaterialRecord *r, const uint32_t *w) {
+                                            r->shading = static_cast<int16_t>(w[0]);
+                                        }));
+
+    case R::Tiling:
+        return FixedPayload<R::Tiling>(f, remaining, toDestination([destination](const uint32_t *w) {
+                                           *static_cast<uint16_t *>(destination) = static_cast<uint16_t>(w[0]);
+                                       }));
+    case R::OldTiling:
+        return FixedPayload<R::OldTiling>(f, remaining, toDestination([destination](const uint32_t *w) {
+                                              uint16_t tiling = static_cast<uint16_t>(w[0]);
+                                              if (tiling & TF_DECAL)
+                                                  tiling |= TF_NO_TILE;
+                                              *static_cast<uint16_t *>(destination) = tiling;
+                                          }));
+    case R::MapFloat:
+        return FixedPayload<R::MapFloat>(f, remaining, toDestination([destination](const uint32_t *w) {
+                                             *static_cast<float *>(destination) = FloatFromWord(w[0]);
+                                         }));
+    case R::OldBlur:
+        return FixedPayload<R::OldBlur>(f, remaining, toDestination([destination](const uint32_t *w) {
+                                            *static_cast<float *>(destination) = OldBlur(FloatFromWord(w[0]));
+                                        }));
+    case R::MapColour:
+        return FixedPayload<R::MapColour>(f, remaining, toDestination([destination](const uint32_t *w) {
+                                              *static_cast<RGB24 *>(destination) = ColourFromWord(w[0]);
+                                          }));
+    case R::Rotation:
+        return FixedPayload<R::Rotation>(f, remaining, toDestination([params](const uint32_t *w) {
+                                             StoreRotation(params, w[0]);
+                                         }));
+    case R::Reflection:
+        return FixedPayload<R::Reflection>(f, remaining, toDestination([params](const uint32_t *w) {
+                                               params->cubicShade = static_cast<uint8_t>(w[0]);
+                                               params->cubicAntialias = static_cast<uint8_t>(w[0] >> 8);
+                                               params->tiling = static_cast<uint16_t>(w[0] >> 16);
+                                               params->cubicSize = static_cast<int32_t>(w[1]);
+                                               params->cubicNth = static_cast<int32_t>(w[2]);
+                                           }));
     }
-
-    // A fixed payload (none for switches and 0x8000), then sub-chunks,
-    // which are passed over: a switch with a body thus leaves its siblings
-    // where they are.
-    uint8_t payload[12];
-    const uint32_t size = ChunkPayloadSize(c->payload);
-    static_assert(sizeof payload >= 12, "room for the largest fixed payload");
-    READ_CHECK(ReadBytes(f, payload, size));
-    READ_CHECK(StorePayload(*c, payload, destination));
-    return PassOver(f, remaining - size);
+    return ReadFailed();
 }
 
 } // namespace reader_internal

@@ -43,7 +43,7 @@ int SkipChunkBody(FILE *f, const ChunkHeader &h)
 
 // One byte at a time: a string ends at its NUL, and nothing after the NUL
 // may be taken from the stream.
-int ReadString(char *buffer, FILE *f, int limit, uint32_t *taken)
+int ReadString(char *__restrict buffer, FILE *f, int limit, uint32_t *taken)
 {
     for (int i = 0; i < limit; ++i) {
         const int byte = StreamGetByte(f);

@@ -130,6 +130,33 @@ inline int ReadBytes(FILE *f, uint8_t *buffer, size_t n)
     return 1;
 }
 
+// Reads a fixed payload of N bytes (1 to 12) as little-endian 32-bit
+// words: word[i] holds bytes 4i to 4i + 3, zero above the payload's end.
+// The stream gives up the same bytes as ReadBytes(f, buffer, N). Read one
+// by one, the bytes stay in registers on their way to the record.
+template <uint32_t N>
+inline int ReadPayloadWords(FILE *f, uint32_t *word)
+{
+    static_assert(N >= 1 && N <= 12, "a fixed payload has 1 to 12 bytes");
+    if constexpr (kBytewiseReadLimit >= N) {
+        for (uint32_t at = 0; at < N; at += 4) {
+            uint32_t w = 0;
+            for (uint32_t i = 0; i < 4 && at + i < N; ++i) {
+                const int byte = StreamGetByte(f);
+                READ_CHECK(byte != EOF);
+                w |= static_cast<uint32_t>(byte) << (8 * i);
+            }
+            word[at / 4] = w;
+        }
+    } else {
+        uint8_t raw[(N + 3) / 4 * 4] = {};
+        READ_CHECK(StreamRead(raw, N, f) == N);
+        for (uint32_t i = 0; i < (N + 3) / 4; ++i)
+            word[i] = LoadU32(raw + 4 * i);
+    }
+    return 1;
+}
+
 // ReadCString without the lock; `taken` is the length of the string with
 // its NUL, the bytes it took from the stream.
 int ReadString(char *buffer, FILE *f, int limit, uint32_t *taken);
@@ -183,8 +210,12 @@ int ParseChunkBody(FILE *f, const ChunkHeader &h, void *destination, uint8_t pla
 // What SkipChunk does once the header `h` has been read: steps over the
 // body.
 int SkipChunkBody(FILE *f, const ChunkHeader &h);
-// What ReadMapSubChunk does once the header `h` has been read.
-int ReadMapParameter(FILE *f, const ChunkHeader &h, MapParams *params);
+// ParseChunkBody once the chunk's row `c` has been found: handles the
+// chunk, whose body of `remaining` bytes is next in the stream.
+int HandleChunk(FILE *f, const ChunkInfo &c, uint32_t remaining, void *destination);
+// What ReadMapSubChunk does once the header `h` has been read; `c` is the
+// row of h.id when the map parameters include it, else null.
+int ReadMapParameter(FILE *f, const ChunkHeader &h, const ChunkInfo *c, MapParams *params);
 
 // Walks the sub-chunks of a body of `remaining` bytes: takes each child's
 // header, hands it to visit (which reads or skips the rest of the child and
