@@ -258,7 +258,7 @@ void ApplyEntryFixUps(MaterialRecord *record)
 
 int ParseChunkAt(FILE *f, void *destination, uint8_t place)
 {
-    ChunkHeader h;
+    ChunkHeader h = {0, 0};
     READ_CHECK(ReadChunkHeader(f, &h));
     return ParseChunkBody(f, h, destination, place);
 }
@@ -273,13 +273,12 @@ int ParseChunkBody(FILE *f, const ChunkHeader &h, void *destination, uint8_t pla
 
 int HandleChunk(FILE *f, const ChunkInfo &c, uint32_t remaining, void *destination)
 {
-    ReaderScratch &s = readerScratch;
     auto *params = static_cast<MapParams *>(destination);
     // Each payload is read before its destination is checked.
     auto toRecord = [&](auto store) {
-        return [&s, store](const uint32_t *w) {
-            READ_CHECK(s.currentRecord);
-            store(s.currentRecord, w);
+        return [store](const uint32_t *w) {
+            READ_CHECK(readerScratch.currentRecord);
+            store(readerScratch.currentRecord, w);
             return 1;
         };
     };
@@ -304,33 +303,33 @@ int HandleChunk(FILE *f, const ChunkInfo &c, uint32_t remaining, void *destinati
     case R::String: return ReadStringChunk(f, static_cast<char *>(destination), remaining);
 
     case R::ColourFloat:
-        return FixedPayload<R::ColourFloat>(f, remaining, [&s](const uint32_t *w) {
-            s.lastColor = ColourFromFloats(w);
+        return FixedPayload<R::ColourFloat>(f, remaining, [](const uint32_t *w) {
+            readerScratch.lastColor = ColourFromFloats(w);
             return 1;
         });
     case R::ColourByte:
-        return FixedPayload<R::ColourByte>(f, remaining, [&s](const uint32_t *w) {
-            s.lastColor = ColourFromWord(w[0]);
+        return FixedPayload<R::ColourByte>(f, remaining, [](const uint32_t *w) {
+            readerScratch.lastColor = ColourFromWord(w[0]);
             return 1;
         });
     case R::ColourLinear:
-        return FixedPayload<R::ColourLinear>(f, remaining, [&s](const uint32_t *w) {
-            s.lastLinearColor = ColourFromWord(w[0]);
+        return FixedPayload<R::ColourLinear>(f, remaining, [](const uint32_t *w) {
+            readerScratch.lastLinearColor = ColourFromWord(w[0]);
             return 1;
         });
     case R::PercentInt:
-        return FixedPayload<R::PercentInt>(f, remaining, [&s](const uint32_t *w) {
-            s.lastPercent = static_cast<int16_t>(w[0]);
+        return FixedPayload<R::PercentInt>(f, remaining, [](const uint32_t *w) {
+            readerScratch.lastPercent = static_cast<int16_t>(w[0]);
             return 1;
         });
     case R::AmountInt:
-        return FixedPayload<R::AmountInt>(f, remaining, [&s](const uint32_t *w) {
-            s.lastPercent = static_cast<int16_t>(w[0]);
+        return FixedPayload<R::AmountInt>(f, remaining, [](const uint32_t *w) {
+            readerScratch.lastPercent = static_cast<int16_t>(w[0]);
             return 1;
         });
     case R::PercentFloat:
-        return FixedPayload<R::PercentFloat>(f, remaining, [&s](const uint32_t *w) {
-            s.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
+        return FixedPayload<R::PercentFloat>(f, remaining, [](const uint32_t *w) {
+            readerScratch.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
             return 1;
         });
     case R::Ignored:
