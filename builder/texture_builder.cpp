@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "builder/builder.h"
 
@@ -44,6 +46,32 @@ Texmap *BuildSxpTexture(const MapParams *p, int *sxpDataApplied)
     return sxp;
 }
 
+// The angle of a map's rotation, from its sine and cosine, kept for the
+// pair last seen: most maps of a library share their rotation, most often
+// none.
+class AngleCache {
+public:
+    float Angle(float sine, float cosine)
+    {
+        uint32_t s, c;
+        std::memcpy(&s, &sine, sizeof s);
+        std::memcpy(&c, &cosine, sizeof c);
+        if (!known_ || s != sineBits_ || c != cosineBits_) {
+            angle_ = static_cast<float>(-std::atan2(static_cast<double>(sine), static_cast<double>(cosine)));
+            sineBits_ = s;
+            cosineBits_ = c;
+            known_ = true;
+        }
+        return angle_;
+    }
+
+private:
+    bool known_ = false;
+    uint32_t sineBits_ = 0, cosineBits_ = 0;
+    float angle_ = 0.0f;
+};
+AngleCache angleCache;
+
 int TilingMode(uint16_t tiling)
 {
     if (tiling & TF_MIRROR)
@@ -66,8 +94,7 @@ Texmap *BuildBitmap(const MapParams *p)
     uv->SetVOffs(-p->vOffset, 0);
     uv->SetUScl(p->uScale, 0);
     uv->SetVScl(p->vScale, 0);
-    const double angle = std::atan2(static_cast<double>(p->angleSin), static_cast<double>(p->angleCos));
-    uv->SetAng(static_cast<float>(-angle), 0);
+    uv->SetAng(angleCache.Angle(p->angleSin, p->angleCos), 0);
     uv->SetBlur(p->blur + 1.0f, 0);
     uv->SetTextureTiling(TilingMode(p->tiling));
 
@@ -115,16 +142,14 @@ Texmap *BuildTexture(const MapParams *params, const MaterialRecord *record, int 
 
 int IsSxpFileName(const char *name)
 {
-    // The last dot of the last path component.
-    const char *extension = nullptr;
-    for (const char *c = name; *c; ++c) {
-        if (*c == '/' || *c == '\\')
-            extension = nullptr;
-        else if (*c == '.')
-            extension = c;
-    }
-    if (!extension)
+    // The last dot of the last path component, found from the end.
+    const char *end = name + std::strlen(name);
+    const char *extension = end;
+    while (extension != name && extension[-1] != '.' && extension[-1] != '/' && extension[-1] != '\\')
+        --extension;
+    if (extension == name || extension[-1] != '.')
         return 0;
+    --extension;
     static const char kSxp[] = ".sxp";
     int i = 0;
     for (; kSxp[i]; ++i) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,9 +57,64 @@ struct Channel {
     std::optional<int> enabled;
 };
 
-// Channels and colours by index, in index order.
-using ChannelMap = std::map<int, Channel, std::less<int>, BlockAllocator<std::pair<const int, Channel>>>;
-using ColorMap = std::map<int, Color, std::less<int>, BlockAllocator<std::pair<const int, Color>>>;
+// Values by index, in index order: the few channels or colours of one
+// object, held side by side in one block and found by a search of it.
+template <typename V>
+class IndexMap {
+public:
+    using value_type = std::pair<int, V>;
+    using Items = std::vector<value_type, BlockAllocator<value_type>>;
+    using iterator = typename Items::iterator;
+    using const_iterator = typename Items::const_iterator;
+
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    bool empty() const { return items_.empty(); }
+    std::size_t size() const { return items_.size(); }
+
+    const_iterator find(int i) const
+    {
+        const auto it = LowerBound(i);
+        return it != items_.end() && it->first == i ? it : items_.end();
+    }
+    std::size_t count(int i) const { return find(i) == end() ? 0 : 1; }
+    const V &at(int i) const
+    {
+        const auto it = find(i);
+        if (it == end())
+            throw std::out_of_range("IndexMap::at");
+        return it->second;
+    }
+    // The value of index i, made (value-initialised) when missing.
+    V &operator[](int i)
+    {
+        const auto at = LowerBound(i) - items_.cbegin();
+        if (at == static_cast<std::ptrdiff_t>(items_.size()) || items_[at].first != i) {
+            if (items_.empty())
+                items_.reserve(kFirstCapacity);
+            items_.insert(items_.begin() + at, value_type(i, V{}));
+        }
+        return items_[at].second;
+    }
+
+private:
+    static constexpr std::size_t kFirstCapacity = 4;
+
+    const_iterator LowerBound(int i) const
+    {
+        auto it = items_.cbegin();
+        while (it != items_.cend() && it->first < i)
+            ++it;
+        return it;
+    }
+
+    Items items_;
+};
+
+using ChannelMap = IndexMap<Channel>;
+using ColorMap = IndexMap<Color>;
 
 class HOSTAPI MaterialState final : public StdMat2, public Recorded {
 public:
