@@ -37,14 +37,35 @@ int StreamHolds(FILE *f, uint32_t n)
 
 int SkipChunkBody(FILE *f, const ChunkHeader &h)
 {
-    READ_CHECK(SeekForward(f, h.length - kChunkHeaderSize));
+    const uint32_t body = h.length - kChunkHeaderSize;
+    // A body inside the stream's buffer is passed over there: a seek would
+    // cost the C library a system call even inside its buffer.
+    if (kBufferOpen && body != 0 && BufferedCount(f) >= body) {
+        TakeBuffered(f, body);
+        return 1;
+    }
+    READ_CHECK(SeekForward(f, body));
     return 1;
 }
 
-// One byte at a time: a string ends at its NUL, and nothing after the NUL
-// may be taken from the stream.
+// A string ends at its NUL, and nothing after the NUL may be taken from the
+// stream: one whose NUL is in the stream's buffer is copied out at once,
+// any other is read one byte at a time.
 int ReadString(char *__restrict buffer, FILE *f, int limit, uint32_t *taken)
 {
+    if (kBufferOpen && limit > 0) {
+        const size_t window = BufferedCount(f) < static_cast<size_t>(limit) ? BufferedCount(f) : static_cast<size_t>(limit);
+        if (window != 0) {
+            const uint8_t *p = BufferedBytes(f);
+            if (const void *nul = std::memchr(p, 0, window)) {
+                const size_t n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p) + 1;
+                std::memcpy(buffer, p, n);
+                TakeBuffered(f, n);
+                *taken = static_cast<uint32_t>(n);
+                return 1;
+            }
+        }
+    }
     for (int i = 0; i < limit; ++i) {
         const int byte = StreamGetByte(f);
         READ_CHECK(byte != EOF);

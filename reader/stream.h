@@ -68,6 +68,23 @@ inline int StreamGetByte(FILE *f) { return std::getc(f); }
 constexpr size_t kBytewiseReadLimit = 0;
 #endif
 
+// The bytes of the stream's buffer that have not been read yet: where the
+// stream holds enough of them, a read copies them out and moves the
+// stream's position past them, as getc_unlocked does one byte at a time
+// (glibc's FILE lays them open for its own getc_unlocked). Elsewhere none
+// are seen and every read goes through the calls above.
+#if defined(__GLIBC__)
+constexpr bool kBufferOpen = true;
+inline size_t BufferedCount(FILE *f) { return static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr); }
+inline const uint8_t *BufferedBytes(FILE *f) { return reinterpret_cast<const uint8_t *>(f->_IO_read_ptr); }
+inline void TakeBuffered(FILE *f, size_t n) { f->_IO_read_ptr += n; }
+#else
+constexpr bool kBufferOpen = false;
+inline size_t BufferedCount(FILE *) { return 0; }
+inline const uint8_t *BufferedBytes(FILE *) { return nullptr; }
+inline void TakeBuffered(FILE *, size_t) {}
+#endif
+
 // Holds the stream's lock for the life of a read (see LockStream). Every
 // entry point of the reader that reads takes one; the functions below take
 // none and expect it held.
@@ -113,6 +130,11 @@ inline void StoreLowBytes(uint8_t *p, uint32_t word, size_t k)
 // them (a load over several narrow stores waits for all of them).
 inline int ReadBytes(FILE *f, uint8_t *buffer, size_t n)
 {
+    if (kBufferOpen && n != 0 && BufferedCount(f) >= n) {
+        std::memcpy(buffer, BufferedBytes(f), n);
+        TakeBuffered(f, n);
+        return 1;
+    }
     if (n <= kBytewiseReadLimit) {
         for (size_t at = 0; at < n; at += 4) {
             const size_t k = n - at < 4 ? n - at : 4;
@@ -138,6 +160,14 @@ template <uint32_t N>
 inline int ReadPayloadWords(FILE *f, uint32_t *word)
 {
     static_assert(N >= 1 && N <= 12, "a fixed payload has 1 to 12 bytes");
+    if (kBufferOpen && BufferedCount(f) >= N) {
+        uint8_t raw[(N + 3) / 4 * 4] = {};
+        std::memcpy(raw, BufferedBytes(f), N);
+        TakeBuffered(f, N);
+        for (uint32_t i = 0; i < (N + 3) / 4; ++i)
+            word[i] = LoadU32(raw + 4 * i);
+        return 1;
+    }
     if constexpr (kBytewiseReadLimit >= N) {
         for (uint32_t at = 0; at < N; at += 4) {
             uint32_t w = 0;
@@ -169,7 +199,12 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask);
 // a chunk is rejected, so that no walk ever stands still or goes backwards.
 inline int ReadChunkHeader(FILE *f, ChunkHeader *h)
 {
-    if (kBytewiseReadLimit >= kChunkHeaderSize) {
+    if (kBufferOpen && BufferedCount(f) >= kChunkHeaderSize) {
+        const uint8_t *p = BufferedBytes(f);
+        h->id = LoadU16(p);
+        h->length = LoadU32(p + 2);
+        TakeBuffered(f, kChunkHeaderSize);
+    } else if (kBytewiseReadLimit >= kChunkHeaderSize) {
         uint64_t v = 0;
         for (uint32_t i = 0; i < kChunkHeaderSize; ++i) {
             const int byte = StreamGetByte(f);
