@@ -69,8 +69,9 @@ void ExpectSameRead(const BufferedOutcome &expected, const BufferedOutcome &actu
     }
 }
 
-// Buffers that end inside headers, payloads, strings and skipped bodies.
-constexpr size_t kBufferSizes[] = {1, 2, 3, 5, 7, 11, 64};
+// Buffers that end inside headers, payloads, strings and skipped bodies
+// (the Windows C library takes none below 2 bytes).
+constexpr size_t kBufferSizes[] = {2, 3, 5, 7, 11, 64};
 
 class ThroughAnyBuffer : public rt::ReaderTest, public ::testing::WithParamInterface<vt::Fixture> {};
 
@@ -93,7 +94,7 @@ TEST_P(ThroughAnyBuffer, EveryCutFailsTheSame)
         SCOPED_TRACE("cut at " + std::to_string(cut));
         const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         const BufferedOutcome expected = ReadThroughBuffer(head, 0);
-        for (size_t size : {size_t{1}, size_t{5}, size_t{11}})
+        for (size_t size : {size_t{2}, size_t{5}, size_t{11}})
             ExpectSameRead(expected, ReadThroughBuffer(head, size));
     }
 }
