@@ -541,8 +541,18 @@ void PrintMemory()
             standin::Session &s = standin::NewSession();
             standin::ReleaseFreeBlocks();
             ImportOptions = {0, 0};
-            row("vantrel whole import (host objects included)",
-                Counted([&] { ImportFile(path, s.Import(), s.Core(), TRUE); }));
+            const std::size_t slabsBefore = standin::BlockBytesHeld();
+            bench::heap::Figures whole = Counted([&] { ImportFile(path, s.Import(), s.Core(), TRUE); });
+#if defined(__linux__)
+            // There the host's slabs are mapped straight from the system,
+            // past the counting allocator: their bytes are added (an import
+            // only ever adds slabs, so they peak at its end), not their
+            // number.
+            whole.peakBytes += static_cast<long long>(standin::BlockBytesHeld() - slabsBefore);
+#else
+            (void)slabsBefore;
+#endif
+            row("vantrel whole import (host objects included)", whole);
             standin::NewSession();
 
             // The reader's own memory: the allocator's count, the reader's own

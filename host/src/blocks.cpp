@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #define STANDIN_PLAIN_BLOCKS 1
 #elif defined(__has_feature)
@@ -54,6 +58,22 @@ struct SizeClass {
 SizeClass classes[kClasses];
 std::size_t bytesHeld = 0;
 
+// The memory of a slab, and its return. On Linux a slab is mapped with its
+// pages already in place: the first import of a process would otherwise
+// take each of them through a page fault of its own, one every 4 KiB, which
+// costs more than the import writes into the page.
+#if defined(__linux__)
+[[maybe_unused]] void *NewSlabMemory()
+{
+    void *m = mmap(nullptr, kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return m == MAP_FAILED ? nullptr : m;
+}
+[[maybe_unused]] void FreeSlabMemory(void *slab) { munmap(slab, kSlabBytes); }
+#else
+[[maybe_unused]] void *NewSlabMemory() { return std::malloc(kSlabBytes); }
+[[maybe_unused]] void FreeSlabMemory(void *slab) { std::free(slab); }
+#endif
+
 #if !defined(STANDIN_PLAIN_BLOCKS)
 
 std::size_t ClassOf(std::size_t size) { return (size - 1) / kGrain; }
@@ -63,7 +83,7 @@ void NextSlab(SizeClass &c, std::size_t blockSize)
 {
     Slab *next = c.current ? c.current->next : c.first;
     if (!next) {
-        next = static_cast<Slab *>(std::malloc(kSlabBytes));
+        next = static_cast<Slab *>(NewSlabMemory());
         if (!next)
             throw std::bad_alloc();
         next->next = nullptr;
@@ -154,7 +174,7 @@ void ReleaseFreeBlocks() noexcept
             continue;
         while (Slab *s = c.first) {
             c.first = s->next;
-            std::free(s);
+            FreeSlabMemory(s);
             bytesHeld -= kSlabBytes;
         }
         c = SizeClass{};
