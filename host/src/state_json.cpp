@@ -155,8 +155,8 @@ public:
             json.Null();
             return;
         }
-        const auto *r = dynamic_cast<const Recorded *>(t);
-        const auto *common = dynamic_cast<const TextureCommon *>(t);
+        const auto *r = RecordOf(t);
+        const auto *common = CommonOf(t);
         json.Open('{');
         json.Key("class");
         json.String(r ? r->rec.cls : std::string_view("unknown"));
@@ -173,7 +173,7 @@ public:
             json.Key("name");
             json.String(common->name.data());
         }
-        const auto *bitmap = dynamic_cast<const BitmapState *>(t);
+        const auto *bitmap = AsState<BitmapState>(t);
         if (bitmap) {
             if (bitmap->fileName) {
                 json.Key("fileName");
@@ -183,18 +183,18 @@ public:
             json.Opt("alphaHandling", bitmap->alphaHandling);
             json.Opt("filtering", bitmap->filtering);
         }
-        if (const auto *sxp = dynamic_cast<const SxpState *>(t))
+        if (const auto *sxp = AsState<SxpState>(t))
             Sxp(*sxp);
         if (common)
             json.Opt("generalSetting", common->generalSetting);
         if (bitmap)
             BitmapParts(*bitmap);
-        if (const auto *c = dynamic_cast<const CubicState *>(t)) {
+        if (const auto *c = AsState<CubicState>(t)) {
             json.Opt("size", c->size);
             json.Opt("rerender", c->rerender);
             json.Opt("nthFrame", c->nthFrame);
         }
-        if (const auto *m = dynamic_cast<const MirrorState *>(t)) {
+        if (const auto *m = AsState<MirrorState>(t)) {
             json.Opt("rerender", m->rerender);
             json.Opt("nthFrame", m->nthFrame);
         }
@@ -243,8 +243,8 @@ public:
         if (!n.object) {
             json.Null();
         } else {
-            const auto *r = dynamic_cast<const Recorded *>(n.object);
-            const auto *sphere = dynamic_cast<const SphereState *>(n.object);
+            const auto *r = RecordOf(n.object);
+            const auto *sphere = AsState<SphereState>(n.object);
             json.Open('{');
             json.Key("class");
             json.String(r ? r->rec.cls : std::string_view("unknown"));

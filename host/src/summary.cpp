@@ -46,9 +46,9 @@ void PlainQuoted(std::string &out, const char *s, size_t n)
 // Numbers for people: four significant digits (the JSON has them exact).
 std::string Readable(float v)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(v));
-    return buf;
+    std::string text;
+    text::AppendReadable(text, v);
+    return text;
 }
 
 class SummaryWriter {
@@ -65,7 +65,7 @@ public:
     }
 
     void Int(long long v) { text::AppendInt(out, v); }
-    void Float(float v) { out += Readable(v); }
+    void Float(float v) { text::AppendReadable(out, v); }
     void Indent(int n) { out.append(static_cast<size_t>(n), ' '); }
 
     // A colour as 0-255 bytes, then its floats: "255 128 0  (1, 0.502, 0)".
@@ -165,8 +165,8 @@ public:
             out += "none\n";
             return;
         }
-        const auto *r = dynamic_cast<const Recorded *>(t);
-        const auto *common = dynamic_cast<const TextureCommon *>(t);
+        const auto *r = RecordOf(t);
+        const auto *common = CommonOf(t);
         out += r ? r->rec.cls : std::string_view("unknown");
         if (r) {
             out += " #";
@@ -184,7 +184,7 @@ public:
             text::AppendInt(p, v);
             parts.push_back(std::move(p));
         };
-        if (const auto *b = dynamic_cast<const BitmapState *>(t)) {
+        if (const auto *b = AsState<BitmapState>(t)) {
             if (b->fileName)
                 parts.push_back(QuotedText(*b->fileName));
             if (b->uvgen.tiling)
@@ -194,12 +194,12 @@ public:
             if (b->generalSetting)
                 part("general", *b->generalSetting);
         }
-        if (const auto *x = dynamic_cast<const SxpState *>(t)) {
+        if (const auto *x = AsState<SxpState>(t)) {
             parts.push_back(QuotedText(x->madeFor));
             if (x->dataSet)
                 parts.push_back("data " + std::to_string(x->data.size()) + " bytes");
         }
-        if (const auto *c = dynamic_cast<const CubicState *>(t)) {
+        if (const auto *c = AsState<CubicState>(t)) {
             if (c->size)
                 part("size", *c->size);
             if (c->rerender)
@@ -207,7 +207,7 @@ public:
             if (c->nthFrame)
                 part("every", *c->nthFrame);
         }
-        if (const auto *m = dynamic_cast<const MirrorState *>(t)) {
+        if (const auto *m = AsState<MirrorState>(t)) {
             if (m->rerender)
                 part("rerender", *m->rerender);
             if (m->nthFrame)

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "standin/model.h"
@@ -45,24 +46,53 @@ void AppendQuoted(std::string &out, const char *s)
 
 namespace {
 
-// The shortest texts of floats met lately. An import logs the same few
-// hundred values over and over (colour bytes / 255, percentages / 100,
-// scales and offsets), and finding the shortest text is the dearest part
-// of a call log entry. Direct-mapped by the float's bits; 0 never comes
-// here, so bits 0 marks an empty place.
-struct FloatText {
-    std::uint32_t bits;
-    std::uint8_t size;
-    char text[19];
+// The texts of floats met lately. An import logs the same few hundred
+// values over and over (colour bytes / 255, percentages / 100, scales and
+// offsets), and writing a float's text is the dearest part of a call log
+// entry or a line of the summary. Direct-mapped by the float's bits; bits 0
+// (the float +0) never comes here, so it marks an empty place.
+constexpr std::size_t kFloatRoom = 64; // room for any float's text
+
+class FloatTexts {
+public:
+    // Writes the text `format` gives v at p, which has room for kFloatRoom
+    // characters, and answers its length.
+    template <typename Format>
+    std::size_t Put(char *p, float v, Format format)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (bits == 0)
+            return format(p, v);
+        Slot &slot = slots_[(bits * 2654435761u) >> 22];
+        if (slot.bits != bits) {
+            char text[kFloatRoom];
+            const std::size_t n = format(text, v);
+            if (n > sizeof slot.text) { // not met: no float's text is that long
+                std::memcpy(p, text, n);
+                return n;
+            }
+            std::memcpy(slot.text, text, n);
+            slot.size = static_cast<std::uint8_t>(n);
+            slot.bits = bits;
+        }
+        std::memcpy(p, slot.text, slot.size);
+        return slot.size;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t bits;
+        std::uint8_t size;
+        char text[19];
+    };
+    Slot slots_[1024];
 };
 
-constexpr std::size_t kFloatTexts = 1024;
-thread_local FloatText floatTexts[kFloatTexts];
+thread_local FloatTexts shortestTexts;
+thread_local FloatTexts readableTexts;
 
-// Writes the shortest text of v at p, which has room for kFloatRoom
-// characters, and answers its length.
-constexpr std::size_t kFloatRoom = 64;
-
+// The shortest text of v (JSON: null for NaN and the infinities, 0 for -0).
 std::size_t PutFloat(char *p, float v)
 {
     if (v != v || std::isinf(v)) {
@@ -73,18 +103,9 @@ std::size_t PutFloat(char *p, float v)
         *p = '0'; // also for -0
         return 1;
     }
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    FloatText &slot = floatTexts[(bits * 2654435761u) >> 22];
-    if (slot.bits != bits) {
-        const auto r = std::to_chars(slot.text, slot.text + sizeof slot.text, v);
-        if (r.ec != std::errc()) // not met: a float's shortest text has at most 15 characters
-            return static_cast<std::size_t>(std::to_chars(p, p + kFloatRoom, v).ptr - p);
-        slot.bits = bits;
-        slot.size = static_cast<std::uint8_t>(r.ptr - slot.text);
-    }
-    std::memcpy(p, slot.text, slot.size);
-    return slot.size;
+    return shortestTexts.Put(p, v, [](char *q, float x) {
+        return static_cast<std::size_t>(std::to_chars(q, q + kFloatRoom, x).ptr - q);
+    });
 }
 
 } // namespace
@@ -93,6 +114,15 @@ void AppendFloat(std::string &out, float v)
 {
     char buf[kFloatRoom];
     out.append(buf, PutFloat(buf, v));
+}
+
+void AppendReadable(std::string &out, float v)
+{
+    char buf[kFloatRoom];
+    out.append(buf, readableTexts.Put(buf, v, [](char *q, float x) {
+        const int n = std::snprintf(q, kFloatRoom, "%.4g", static_cast<double>(x));
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }));
 }
 
 void AppendInt(std::string &out, long long v)

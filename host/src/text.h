@@ -25,6 +25,8 @@ inline void AppendQuoted(std::string &out, const std::string &s)
 }
 
 void AppendFloat(std::string &out, float v);
+// Four significant digits ("%.4g"): numbers for people.
+void AppendReadable(std::string &out, float v);
 void AppendInt(std::string &out, long long v);
 // [r, g, b]
 void AppendColor(std::string &out, const Color &c);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "../max.h"
@@ -32,22 +33,51 @@ public:
     Record rec;
 };
 
-// The id by which the host's materials, textures and objects answer
-// GetInterface with their Recorded part.
+// The ids by which the host's materials, textures and objects answer
+// GetInterface with their parts: every one with its Recorded part, every
+// texture with its TextureCommon part, and each with its own class, by
+// that class's kInterface.
 constexpr ULONG kRecordedInterface = 0x56524543;
+constexpr ULONG kTextureCommonInterface = 0x56545843;
 
-// The Recorded part of a host object; null for null and for objects the
-// stand-in did not make.
+struct TextureCommon;
+
+template <class T>
+void *StatePart(T *self, ULONG id)
+{
+    if (id == kRecordedInterface)
+        return static_cast<Recorded *>(self);
+    if (id == T::kInterface)
+        return self;
+    if constexpr (std::is_base_of_v<TextureCommon, T>) {
+        if (id == kTextureCommonInterface)
+            return static_cast<TextureCommon *>(self);
+    }
+    return nullptr;
+}
+
+#define STANDIN_STATE_INTERFACE(Class, classId)                                                    \
+    static constexpr ULONG kInterface = classId;                                                   \
+    void *GetInterface(ULONG id) override { return StatePart<Class>(this, id); }
+
+// The parts of a host object, found without a dynamic_cast; null for null
+// and for objects the stand-in did not make (or, for AsState, made of
+// another class).
 inline Recorded *RecordOf(Animatable *a)
 {
     return a ? static_cast<Recorded *>(a->GetInterface(kRecordedInterface)) : nullptr;
 }
-
-#define STANDIN_RECORDED_INTERFACE                                                                 \
-    void *GetInterface(ULONG id) override                                                          \
-    {                                                                                              \
-        return id == kRecordedInterface ? static_cast<Recorded *>(this) : nullptr;                 \
-    }
+inline const Recorded *RecordOf(const Animatable *a) { return RecordOf(const_cast<Animatable *>(a)); }
+inline const TextureCommon *CommonOf(const Animatable *a)
+{
+    return a ? static_cast<const TextureCommon *>(const_cast<Animatable *>(a)->GetInterface(kTextureCommonInterface))
+             : nullptr;
+}
+template <class T>
+const T *AsState(const Animatable *a)
+{
+    return a ? static_cast<const T *>(const_cast<Animatable *>(a)->GetInterface(T::kInterface)) : nullptr;
+}
 
 // One texture channel of a material, or one sub-map slot of a texture.
 struct Channel {
@@ -118,7 +148,7 @@ using ColorMap = IndexMap<Color>;
 
 class HOSTAPI MaterialState final : public StdMat2, public Recorded {
 public:
-    STANDIN_RECORDED_INTERFACE
+    STANDIN_STATE_INTERFACE(MaterialState, 0x56530001)
     CStr name;
     bool nameSet = false;
     std::optional<int> shading, falloffOut, faceMap, soften, wire, twoSided,
@@ -166,8 +196,8 @@ struct TextureCommon {
 
 // The texture classes as the host names them in its state: "BitmapTex",
 // "Tex3D", "Mix", "Tint", "Mask", "Composite", "StdCubic", "StdMirror".
-#define STANDIN_TEXMAP_COMMON                                \
-    STANDIN_RECORDED_INTERFACE                               \
+#define STANDIN_TEXMAP_COMMON(Class, classId)                \
+    STANDIN_STATE_INTERFACE(Class, classId)                  \
     void SetName(CStr n) override;                           \
     CStr &GetName() override;                                \
     void SetSubTexmap(int i, Texmap *m) override;            \
@@ -206,7 +236,7 @@ public:
     bool uvgenAsked = false;
     TexoutState texout;
     bool texoutAsked = false;
-    STANDIN_TEXMAP_COMMON
+    STANDIN_TEXMAP_COMMON(BitmapState, 0x56530003)
     void SetMapName(const char *name) override;
     void SetAlphaSource(int source) override;
     void SetAlphaHandling(int mode) override;
@@ -224,7 +254,7 @@ public:
     bool dataSet = false;
     std::string dataName;
     std::vector<unsigned char> data;
-    STANDIN_TEXMAP_COMMON
+    STANDIN_TEXMAP_COMMON(SxpState, 0x56530004)
     void ReadSXPData(const char *name, void *sxpData) override;
 };
 
@@ -232,7 +262,7 @@ public:
 // is one too (class "Mask").
 class HOSTAPI MultiState final : public MultiTex, public Recorded, public TextureCommon {
 public:
-    STANDIN_TEXMAP_COMMON
+    STANDIN_TEXMAP_COMMON(MultiState, 0x56530005)
     void SetNumSubTexmaps(int n) override;
     void SetColor(int i, Color c, TimeValue t) override;
 };
@@ -240,7 +270,7 @@ public:
 class HOSTAPI CubicState final : public StdCubic, public Recorded, public TextureCommon {
 public:
     std::optional<int> size, rerender, nthFrame;
-    STANDIN_TEXMAP_COMMON
+    STANDIN_TEXMAP_COMMON(CubicState, 0x56530006)
     void SetSize(int n, TimeValue t) override;
     void SetDoNth(int onOff) override;
     void SetNth(int n) override;
@@ -249,14 +279,14 @@ public:
 class HOSTAPI MirrorState final : public StdMirror, public Recorded, public TextureCommon {
 public:
     std::optional<int> rerender, nthFrame;
-    STANDIN_TEXMAP_COMMON
+    STANDIN_TEXMAP_COMMON(MirrorState, 0x56530007)
     void SetDoNth(int onOff) override;
     void SetNth(int n) override;
 };
 
 class HOSTAPI SphereState final : public GenSphere, public Recorded {
 public:
-    STANDIN_RECORDED_INTERFACE
+    STANDIN_STATE_INTERFACE(SphereState, 0x56530002)
     bool paramsSet = false;
     float radius = 0;
     int segments = 0;
