@@ -14,6 +14,10 @@ function(vantrel_target target)
     # Single-precision results are fixed to the bit: no fused multiply-add
     # where the source multiplies and then adds.
     target_compile_options(${target} PRIVATE -ffp-contract=off)
+    # Position-independent code that still calls and inlines its own
+    # functions directly: nothing of ours is meant to be replaced by another
+    # library's definition at load time.
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
     if(VANTREL_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()

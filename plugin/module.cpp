@@ -60,7 +60,7 @@ VANTREL_EXPORT ULONG LibVersion() { return VERSION_3DSMAX; }
 #if !defined(_WIN32)
 // The host may defer loading the module: the same function as
 // LibNumberClasses under a second name (on Windows the .def file says so).
-VANTREL_EXPORT int CanAutoDefer() __attribute__((alias("LibNumberClasses")));
+VANTREL_EXPORT int CanAutoDefer() noexcept __attribute__((alias("LibNumberClasses")));
 #endif
 
 } // extern "C"

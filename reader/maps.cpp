@@ -59,7 +59,7 @@ int GetSlot(int slot, MapSlot **out)
 
 int MapChannel(FILE *f, int slot, uint32_t count)
 {
-    MapSlot *s;
+    MapSlot *s = nullptr;
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
     return WalkChildren(f, count, [&](const ChunkHeader &child) {
@@ -79,7 +79,7 @@ int MapChannel(FILE *f, int slot, uint32_t count)
 // so percentage leaves here are skipped.
 int MaskChannel(FILE *f, int slot, uint32_t count)
 {
-    MapSlot *s;
+    MapSlot *s = nullptr;
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
     return WalkChildren(f, count, [&](const ChunkHeader &child) {
@@ -101,7 +101,7 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask)
 {
     if (count == 0)
         return 1;
-    MapSlot *s;
+    MapSlot *s = nullptr;
     READ_CHECK(GetSlot(slot, &s));
     SxpBlock *&target = isMask ? s->mask.sxpData : s->map.sxpData;
     ReleaseBlock(target);
@@ -151,7 +151,7 @@ int ReadMapSubChunk(FILE *f, uint16_t id, MapParams *params)
     StreamLockGuard lock(f);
     const ChunkInfo *c = FindChunkIn(id, CP_MASK); // the map parameters
     if (!c) {
-        ChunkHeader h;
+        ChunkHeader h{};
         READ_CHECK(ReadChunkHeader(f, &h));
         return SkipChunkBody(f, h);
     }

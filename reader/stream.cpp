@@ -85,7 +85,7 @@ using namespace reader_internal;
 int SkipChunk(FILE *f)
 {
     StreamLockGuard lock(f);
-    ChunkHeader h;
+    ChunkHeader h{};
     READ_CHECK(ReadChunkHeader(f, &h));
     return SkipChunkBody(f, h);
 }

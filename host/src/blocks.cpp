@@ -25,7 +25,6 @@ constexpr std::size_t kGrain = 16;   // block sizes are multiples of this
 constexpr std::size_t kLargest = 4096;
 constexpr std::size_t kClasses = kLargest / kGrain;
 constexpr std::size_t kSlabBytes = 64 * 1024;
-constexpr std::size_t kSlabHeader = 16; // keeps the blocks 16-byte aligned
 
 struct FreeBlock {
     FreeBlock *next;
@@ -34,11 +33,6 @@ struct FreeBlock {
 struct Slab {
     Slab *next;
 };
-
-constexpr std::size_t BlocksEnd(std::size_t blockSize)
-{
-    return kSlabHeader + (kSlabBytes - kSlabHeader) / blockSize * blockSize;
-}
 
 // A class's slabs form a list in the order they were made. Blocks are carved
 // from the slab `current` onwards; a released block goes onto the free
@@ -75,6 +69,13 @@ std::size_t bytesHeld = 0;
 #endif
 
 #if !defined(STANDIN_PLAIN_BLOCKS)
+
+constexpr std::size_t kSlabHeader = 16; // keeps the blocks 16-byte aligned
+
+constexpr std::size_t BlocksEnd(std::size_t blockSize)
+{
+    return kSlabHeader + (kSlabBytes - kSlabHeader) / blockSize * blockSize;
+}
 
 std::size_t ClassOf(std::size_t size) { return (size - 1) / kGrain; }
 
