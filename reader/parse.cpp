@@ -409,9 +409,15 @@ int ParseChunk(FILE *f, void *destination)
 {
     ReleaseMapSlots(&materialRecord);
     StreamLockGuard lock(f);
-    return ParseChunkAt(f, destination, CP_TOP);
+    const int result = ParseChunkAt(f, destination, CP_TOP);
+    ReleaseSpareSlots();
+    return result;
 }
 
 void SetEntryBuilder(EntryBuilder builder) { entryBuilder = builder; }
 
-void ReleaseReaderState() { ReleaseMapSlots(&materialRecord); }
+void ReleaseReaderState()
+{
+    ReleaseMapSlots(&materialRecord);
+    ReleaseSpareSlots();
+}

@@ -19,6 +19,40 @@ struct alignas(std::max_align_t) BlockHeader {
 
 ReaderMemory held = {0, 0, 0};
 
+void CountTaken(size_t size)
+{
+    held.blocks += 1;
+    held.bytes += size;
+    if (held.bytes > held.peakBytes)
+        held.peakBytes = held.bytes;
+}
+
+void CountGiven(size_t size)
+{
+    held.blocks -= 1;
+    held.bytes -= size;
+}
+
+// Released map slots, kept for the slots of the next entries of the same
+// read: each entry takes and gives back the same few slots, which the
+// general allocator would otherwise sort back into its bins and split out
+// again. They count as given back; a read hands them on to the allocator
+// when it ends (ReleaseSpareSlots). Under the address sanitizer none are
+// kept, so that a slot used after its release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSpareSlots = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSpareSlots = 0;
+#else
+constexpr int kSpareSlots = kSlotCount;
+#endif
+#else
+constexpr int kSpareSlots = kSlotCount;
+#endif
+MapSlot *spareSlots[kSlotCount];
+int spareSlotCount = 0;
+
 } // namespace
 
 namespace reader_internal {
@@ -31,10 +65,7 @@ void *AllocateBlock(size_t size)
     if (!header)
         return nullptr;
     header->size = size;
-    held.blocks += 1;
-    held.bytes += size;
-    if (held.bytes > held.peakBytes)
-        held.peakBytes = held.bytes;
+    CountTaken(size);
     return header + 1;
 }
 
@@ -43,9 +74,14 @@ void ReleaseBlock(void *block)
     if (!block)
         return;
     BlockHeader *header = static_cast<BlockHeader *>(block) - 1;
-    held.blocks -= 1;
-    held.bytes -= header->size;
+    CountGiven(header->size);
     std::free(header);
+}
+
+void ReleaseSpareSlots()
+{
+    while (spareSlotCount > 0)
+        std::free(reinterpret_cast<BlockHeader *>(spareSlots[--spareSlotCount]) - 1);
 }
 
 } // namespace reader_internal
@@ -85,9 +121,15 @@ const NewSlots newSlots;
 
 MapSlot *NewMapSlot(int slot)
 {
-    auto *s = static_cast<MapSlot *>(reader_internal::AllocateBlock(sizeof(MapSlot)));
-    if (!s)
-        return nullptr;
+    MapSlot *s;
+    if (spareSlotCount > 0) {
+        s = spareSlots[--spareSlotCount];
+        CountTaken(sizeof(MapSlot));
+    } else {
+        s = static_cast<MapSlot *>(reader_internal::AllocateBlock(sizeof(MapSlot)));
+        if (!s)
+            return nullptr;
+    }
     std::memcpy(s, slot == kReflectionSlot ? &newSlots.reflection : &newSlots.plain, sizeof *s);
     return s;
 }
@@ -146,7 +188,12 @@ void ReleaseMapSlots(MaterialRecord *record)
             continue;
         reader_internal::ReleaseBlock(s->map.sxpData);
         reader_internal::ReleaseBlock(s->mask.sxpData);
-        reader_internal::ReleaseBlock(s);
+        if (spareSlotCount < kSpareSlots) {
+            CountGiven(sizeof(MapSlot));
+            spareSlots[spareSlotCount++] = s;
+        } else {
+            reader_internal::ReleaseBlock(s);
+        }
         s = nullptr;
     }
 }

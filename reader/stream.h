@@ -304,5 +304,8 @@ void ApplyEntryFixUps(MaterialRecord *record);
 // The heap blocks of the reader (map slots and SXP data), counted.
 void *AllocateBlock(size_t size);
 void ReleaseBlock(void *block);
+// Hands the released map slots the reader keeps for its next entries back
+// to the general allocator (at the end of every read).
+void ReleaseSpareSlots();
 
 } // namespace reader_internal
