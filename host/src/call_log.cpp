@@ -109,6 +109,15 @@ void CallLog::IntRef(const char *op, int a, const Recorded *object, bool isNull)
     e.v[1] = RefBits(object, isNull);
 }
 
+void CallLog::StringInt(const char *op, const char *s, int a)
+{
+    Entry &e = Add(op, -1, Form::StringInt);
+    e.v[2] = s == nullptr;
+    e.v[3] = Bits(a);
+    if (s)
+        Keep(e, s, std::strlen(s));
+}
+
 void CallLog::Text(const char *op, const std::string &args, TimeValue t)
 {
     Entry &e = Add(op, t, Form::Text);
@@ -142,10 +151,15 @@ void CallLog::AppendArgs(std::string &out, const Entry &e) const
         AppendColorText(out, e.v);
         break;
     case Form::String:
+    case Form::StringInt:
         if (e.v[2])
             out += "null";
         else
             text::AppendQuoted(out, texts.data() + e.v[0], e.v[1]);
+        if (e.form == Form::StringInt) {
+            out += ", ";
+            text::AppendInt(out, IntOf(e.v[3]));
+        }
         break;
     case Form::IntFloat:
         text::AppendInt(out, IntOf(e.v[0]));

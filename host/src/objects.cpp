@@ -377,11 +377,7 @@ void SxpState::ReadSXPData(const char *n, void *sxpData)
         if (count > 0)
             data.assign(bytes, bytes + count);
     }
-    std::string args;
-    text::AppendQuoted(args, n);
-    args += ", ";
-    text::AppendInt(args, count);
-    rec.calls.Text("ReadSXPData", args);
+    rec.calls.StringInt("ReadSXPData", n, count);
 }
 
 // --- Mix, tint, composite and mask -------------------------------------------

@@ -45,6 +45,7 @@ public:
         IntColor, // (int, Color)
         Ref,      // (object)
         IntRef,   // (int, object)
+        StringInt, // (const char *, int), the string copied; null kept as null
         Text,     // arguments written when the call was made
     };
 
@@ -110,6 +111,7 @@ public:
     // null.
     void Ref(const char *op, const Recorded *object, bool isNull);
     void IntRef(const char *op, int a, const Recorded *object, bool isNull);
+    void StringInt(const char *op, const char *s, int a);
     void Text(const char *op, const std::string &args, TimeValue t = -1);
 
 private:
