@@ -11,8 +11,10 @@ extern int assertionFailures; // counted by assert1
 namespace {
 
 // Room in a new object's call log for the calls an import makes on it, so
-// that the log is not regrown call after call (at most a few more come).
-constexpr size_t kMaterialCalls = 32;
+// that the log is not regrown call after call (at most a few more come). A
+// material takes about twenty calls and three for each map channel: 25 with
+// two maps, 33 with three.
+constexpr size_t kMaterialCalls = 36;
 constexpr size_t kBitmapCalls = 16;
 constexpr size_t kNodeCalls = 8;
 constexpr size_t kOtherCalls = 4;
