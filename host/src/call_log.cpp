@@ -81,6 +81,13 @@ void CallLog::String(const char *op, const char *s)
         Keep(e, s, std::strlen(s));
 }
 
+void CallLog::String(const char *op, const char *s, std::size_t length)
+{
+    Entry &e = Add(op, -1, Form::String);
+    e.v[2] = 0;
+    Keep(e, s, length);
+}
+
 void CallLog::IntFloat(const char *op, int a, float b, TimeValue t)
 {
     Entry &e = Add(op, t, Form::IntFloat);

@@ -283,8 +283,14 @@ BitmapState::BitmapState()
 
 void BitmapState::SetMapName(const char *n)
 {
-    fileName = std::string(n ? n : "");
-    LogQuoted(*this, "SetMapName", n);
+    if (!n) {
+        fileName.emplace();
+        LogQuoted(*this, "SetMapName", n);
+        return;
+    }
+    const std::size_t length = std::strlen(n);
+    fileName.emplace(n, length);
+    rec.calls.String("SetMapName", n, length);
 }
 
 void BitmapState::SetAlphaSource(int source)

@@ -104,6 +104,7 @@ public:
     void Float(const char *op, float a, TimeValue t) { Add(op, t, Form::Float).v[0] = Bits(a); }
     void Color(const char *op, const ::Color &c, TimeValue t);
     void String(const char *op, const char *s);
+    void String(const char *op, const char *s, std::size_t length); // s not null, of that length
     void IntFloat(const char *op, int a, float b, TimeValue t);
     void IntColor(const char *op, int a, const ::Color &c, TimeValue t);
     // An object by its id: `object` is what the stand-in made (null when the

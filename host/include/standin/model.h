@@ -121,11 +121,13 @@ public:
     V &operator[](int i)
     {
         const auto at = LowerBound(i) - items_.cbegin();
-        if (at == static_cast<std::ptrdiff_t>(items_.size()) || items_[at].first != i) {
+        if (at == static_cast<std::ptrdiff_t>(items_.size())) { // most often: indices come in order
             if (items_.empty())
                 items_.reserve(kFirstCapacity);
-            items_.insert(items_.begin() + at, value_type(i, V{}));
+            return items_.emplace_back(i, V{}).second;
         }
+        if (items_[at].first != i)
+            items_.insert(items_.begin() + at, value_type(i, V{}));
         return items_[at].second;
     }
 
