@@ -143,8 +143,7 @@ Texmap *BuildTexture(const MapParams *params, const MaterialRecord *record, int 
 int IsSxpFileName(const char *name)
 {
     // The last dot of the last path component, found from the end.
-    const char *end = name + std::strlen(name);
-    const char *extension = end;
+    const char *extension = name + std::strlen(name);
     while (extension != name && extension[-1] != '.' && extension[-1] != '/' && extension[-1] != '\\')
         --extension;
     if (extension == name || extension[-1] != '.')

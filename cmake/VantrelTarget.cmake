@@ -25,6 +25,9 @@ function(vantrel_target target)
   if(VANTREL_SANITIZE OR VANTREL_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    # Code that keeps released memory for reuse gives it back at once here,
+    # so that a use after release is still caught.
+    target_compile_definitions(${target} PRIVATE VANTREL_ADDRESS_SANITIZER)
   endif()
   if(VANTREL_FUZZ)
     # Coverage for libFuzzer in every target; the fuzzer's own runtime and

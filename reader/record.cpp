@@ -39,14 +39,8 @@ void CountGiven(size_t size)
 // again. They count as given back; a read hands them on to the allocator
 // when it ends (ReleaseSpareSlots). Under the address sanitizer none are
 // kept, so that a slot used after its release is still caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VANTREL_ADDRESS_SANITIZER)
 constexpr int kSpareSlots = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSpareSlots = 0;
-#else
-constexpr int kSpareSlots = kSlotCount;
-#endif
 #else
 constexpr int kSpareSlots = kSlotCount;
 #endif

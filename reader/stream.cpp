@@ -1,4 +1,6 @@
 // The stream primitives: chunk headers, skipping, peeking, strings.
+#include <algorithm>
+
 #include "reader/stream.h"
 
 namespace reader_internal {
@@ -40,8 +42,8 @@ int SkipChunkBody(FILE *f, const ChunkHeader &h)
     const uint32_t body = h.length - kChunkHeaderSize;
     // A body inside the stream's buffer is passed over there: a seek would
     // cost the C library a system call even inside its buffer.
-    if (kBufferOpen && body != 0 && BufferedCount(f) >= body) {
-        TakeBuffered(f, body);
+    if (InBuffer(f, body)) {
+        PassBuffered(f, body);
         return 1;
     }
     READ_CHECK(SeekForward(f, body));
@@ -53,17 +55,15 @@ int SkipChunkBody(FILE *f, const ChunkHeader &h)
 // any other is read one byte at a time.
 int ReadString(char *__restrict buffer, FILE *f, int limit, uint32_t *taken)
 {
-    if (kBufferOpen && limit > 0) {
-        const size_t window = BufferedCount(f) < static_cast<size_t>(limit) ? BufferedCount(f) : static_cast<size_t>(limit);
-        if (window != 0) {
-            const uint8_t *p = BufferedBytes(f);
-            if (const void *nul = std::memchr(p, 0, window)) {
-                const size_t n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p) + 1;
-                std::memcpy(buffer, p, n);
-                TakeBuffered(f, n);
-                *taken = static_cast<uint32_t>(n);
-                return 1;
-            }
+    const size_t window = limit > 0 ? std::min(BufferedCount(f), static_cast<size_t>(limit)) : 0;
+    if (window != 0) {
+        const uint8_t *p = BufferedBytes(f);
+        if (const void *nul = std::memchr(p, 0, window)) {
+            const size_t n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p) + 1;
+            std::memcpy(buffer, p, n);
+            PassBuffered(f, n);
+            *taken = static_cast<uint32_t>(n);
+            return 1;
         }
     }
     for (int i = 0; i < limit; ++i) {

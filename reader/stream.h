@@ -74,16 +74,18 @@ constexpr size_t kBytewiseReadLimit = 0;
 // (glibc's FILE lays them open for its own getc_unlocked). Elsewhere none
 // are seen and every read goes through the calls above.
 #if defined(__GLIBC__)
-constexpr bool kBufferOpen = true;
 inline size_t BufferedCount(FILE *f) { return static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr); }
 inline const uint8_t *BufferedBytes(FILE *f) { return reinterpret_cast<const uint8_t *>(f->_IO_read_ptr); }
-inline void TakeBuffered(FILE *f, size_t n) { f->_IO_read_ptr += n; }
+inline void PassBuffered(FILE *f, size_t n) { f->_IO_read_ptr += n; }
 #else
-constexpr bool kBufferOpen = false;
 inline size_t BufferedCount(FILE *) { return 0; }
 inline const uint8_t *BufferedBytes(FILE *) { return nullptr; }
-inline void TakeBuffered(FILE *, size_t) {}
+inline void PassBuffered(FILE *, size_t) {}
 #endif
+
+// Whether the next n bytes (n > 0) are in the stream's buffer: then a read
+// copies them from BufferedBytes and passes them with PassBuffered.
+inline bool InBuffer(FILE *f, size_t n) { return n != 0 && BufferedCount(f) >= n; }
 
 // Holds the stream's lock for the life of a read (see LockStream). Every
 // entry point of the reader that reads takes one; the functions below take
@@ -130,9 +132,9 @@ inline void StoreLowBytes(uint8_t *p, uint32_t word, size_t k)
 // them (a load over several narrow stores waits for all of them).
 inline int ReadBytes(FILE *f, uint8_t *buffer, size_t n)
 {
-    if (kBufferOpen && n != 0 && BufferedCount(f) >= n) {
+    if (InBuffer(f, n)) {
         std::memcpy(buffer, BufferedBytes(f), n);
-        TakeBuffered(f, n);
+        PassBuffered(f, n);
         return 1;
     }
     if (n <= kBytewiseReadLimit) {
@@ -160,10 +162,10 @@ template <uint32_t N>
 inline int ReadPayloadWords(FILE *f, uint32_t *word)
 {
     static_assert(N >= 1 && N <= 12, "a fixed payload has 1 to 12 bytes");
-    if (kBufferOpen && BufferedCount(f) >= N) {
+    if (InBuffer(f, N)) {
         uint8_t raw[(N + 3) / 4 * 4] = {};
         std::memcpy(raw, BufferedBytes(f), N);
-        TakeBuffered(f, N);
+        PassBuffered(f, N);
         for (uint32_t i = 0; i < (N + 3) / 4; ++i)
             word[i] = LoadU32(raw + 4 * i);
         return 1;
@@ -199,11 +201,11 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask);
 // a chunk is rejected, so that no walk ever stands still or goes backwards.
 inline int ReadChunkHeader(FILE *f, ChunkHeader *h)
 {
-    if (kBufferOpen && BufferedCount(f) >= kChunkHeaderSize) {
+    if (InBuffer(f, kChunkHeaderSize)) {
         const uint8_t *p = BufferedBytes(f);
         h->id = LoadU16(p);
         h->length = LoadU32(p + 2);
-        TakeBuffered(f, kChunkHeaderSize);
+        PassBuffered(f, kChunkHeaderSize);
     } else if (kBytewiseReadLimit >= kChunkHeaderSize) {
         uint64_t v = 0;
         for (uint32_t i = 0; i < kChunkHeaderSize; ++i) {

@@ -9,14 +9,6 @@
 #include <sys/mman.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define STANDIN_PLAIN_BLOCKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STANDIN_PLAIN_BLOCKS 1
-#endif
-#endif
-
 namespace standin {
 
 namespace {
@@ -68,7 +60,7 @@ std::size_t bytesHeld = 0;
 [[maybe_unused]] void FreeSlabMemory(void *slab) { std::free(slab); }
 #endif
 
-#if !defined(STANDIN_PLAIN_BLOCKS)
+#if !defined(VANTREL_ADDRESS_SANITIZER)
 
 constexpr std::size_t kSlabHeader = 16; // keeps the blocks 16-byte aligned
 
@@ -101,7 +93,7 @@ void NextSlab(SizeClass &c, std::size_t blockSize)
 
 } // namespace
 
-#if defined(STANDIN_PLAIN_BLOCKS)
+#if defined(VANTREL_ADDRESS_SANITIZER)
 
 // Under the address sanitizer every block is the general allocator's own,
 // so that a use after release is still caught.

@@ -73,19 +73,11 @@ void CallLog::Color(const char *op, const ::Color &c, TimeValue t)
     e.v[2] = Bits(c.b);
 }
 
-void CallLog::String(const char *op, const char *s)
-{
-    Entry &e = Add(op, -1, Form::String);
-    e.v[2] = s == nullptr;
-    if (s)
-        Keep(e, s, std::strlen(s));
-}
+void CallLog::String(const char *op, const char *s) { KeepString(Add(op, -1, Form::String), s); }
 
 void CallLog::String(const char *op, const char *s, std::size_t length)
 {
-    Entry &e = Add(op, -1, Form::String);
-    e.v[2] = 0;
-    Keep(e, s, length);
+    Keep(Add(op, -1, Form::String), s, length);
 }
 
 void CallLog::IntFloat(const char *op, int a, float b, TimeValue t)
@@ -119,10 +111,8 @@ void CallLog::IntRef(const char *op, int a, const Recorded *object, bool isNull)
 void CallLog::StringInt(const char *op, const char *s, int a)
 {
     Entry &e = Add(op, -1, Form::StringInt);
-    e.v[2] = s == nullptr;
     e.v[3] = Bits(a);
-    if (s)
-        Keep(e, s, std::strlen(s));
+    KeepString(e, s);
 }
 
 void CallLog::Text(const char *op, const std::string &args, TimeValue t)
@@ -136,6 +126,22 @@ void CallLog::Keep(Entry &e, const char *s, std::size_t n)
     e.v[0] = static_cast<std::uint32_t>(texts.size());
     e.v[1] = static_cast<std::uint32_t>(n);
     texts.append(s, n);
+}
+
+// A string argument: v[0] and v[1] its copy, v[2] set for null.
+void CallLog::KeepString(Entry &e, const char *s)
+{
+    e.v[2] = s == nullptr;
+    if (s)
+        Keep(e, s, std::strlen(s));
+}
+
+void CallLog::AppendString(std::string &out, const Entry &e) const
+{
+    if (e.v[2])
+        out += "null";
+    else
+        text::AppendQuoted(out, texts.data() + e.v[0], e.v[1]);
 }
 
 void CallLog::AppendArgs(std::string &out, const Entry &e) const
@@ -158,15 +164,12 @@ void CallLog::AppendArgs(std::string &out, const Entry &e) const
         AppendColorText(out, e.v);
         break;
     case Form::String:
+        AppendString(out, e);
+        break;
     case Form::StringInt:
-        if (e.v[2])
-            out += "null";
-        else
-            text::AppendQuoted(out, texts.data() + e.v[0], e.v[1]);
-        if (e.form == Form::StringInt) {
-            out += ", ";
-            text::AppendInt(out, IntOf(e.v[3]));
-        }
+        AppendString(out, e);
+        out += ", ";
+        text::AppendInt(out, IntOf(e.v[3]));
         break;
     case Form::IntFloat:
         text::AppendInt(out, IntOf(e.v[0]));

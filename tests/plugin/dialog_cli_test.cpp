@@ -23,6 +23,7 @@
 
 #include "dialog_support.h"
 #include "support/chunk_writer.h"
+#include "support/cli_runner.h"
 
 namespace {
 
@@ -60,27 +61,6 @@ std::string Options(const std::string &json)
     return out;
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-// Runs vantrel with standard input from /dev/null: no terminal.
-Result RunWithoutTerminal(const std::string &args)
-{
-    Result r;
-    FILE *p = popen((kVantrel + " " + args + " </dev/null 2>/dev/null").c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
 struct FlagCase {
     const char *flags;
     int status;
@@ -94,7 +74,8 @@ TEST_P(DialogFlags, AnswerTheDialog)
 {
     vt::TempFile file(Library());
     const FlagCase &c = GetParam();
-    const Result r = RunWithoutTerminal(std::string("import --json ") + c.flags + " " + file.path());
+    // Standard input from the null device: no terminal.
+    const vt::CliRun r = vt::Vantrel(std::string("import --json ") + c.flags + " " + file.path());
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_EQ(Options(r.out), c.options);
     size_t nodes = 0;

@@ -132,6 +132,8 @@ private:
         return bits;
     }
     void Keep(Entry &e, const char *s, std::size_t n); // copies s into the text store
+    void KeepString(Entry &e, const char *s);          // s, or null as null
+    void AppendString(std::string &out, const Entry &e) const;
     void AppendArgs(std::string &out, const Entry &e) const;
 
     std::vector<Entry, BlockAllocator<Entry>> entries;
