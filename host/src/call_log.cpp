@@ -3,6 +3,8 @@
 #include "standin/call_log.h"
 
 #include <climits>
+#include <stdexcept>
+#include <utility>
 
 #include "standin/model.h"
 #include "text.h"
@@ -49,148 +51,285 @@ void AppendColorText(std::string &out, const std::uint32_t *v)
     text::AppendColor(out, ::Color(FloatOf(v[0]), FloatOf(v[1]), FloatOf(v[2])));
 }
 
+constexpr const char *kOpNames[] = {
+#define STANDIN_OPERATION_NAME(name) #name,
+    STANDIN_OPERATIONS(STANDIN_OPERATION_NAME)
+#undef STANDIN_OPERATION_NAME
+};
+constexpr std::size_t kOps = sizeof kOpNames / sizeof kOpNames[0];
+
+// Value words before a form's string, or all of them for forms without one.
+constexpr std::uint32_t FixedValues(CallLog::Form form)
+{
+    using F = CallLog::Form;
+    switch (form) {
+    case F::None: return 0;
+    case F::Int: return 1;
+    case F::Ints: return 2;
+    case F::Float: return 1;
+    case F::Color: return 3;
+    case F::String: return 0;
+    case F::IntFloat: return 2;
+    case F::IntColor: return 4;
+    case F::Ref: return 1;
+    case F::IntRef: return 2;
+    case F::StringInt: return 1;
+    case F::Text: return 0;
+    }
+    return 0;
+}
+
+constexpr bool HasString(CallLog::Form form)
+{
+    return form == CallLog::Form::String || form == CallLog::Form::StringInt || form == CallLog::Form::Text;
+}
+
+constexpr std::uint32_t WordsFor(std::size_t bytes) { return static_cast<std::uint32_t>((bytes + 3) / 4); }
+
+constexpr std::uint32_t kWordsPerCall = 3; // about, for reserve
+constexpr std::uint32_t kFirstWords = 8;
+
 } // namespace
+
+const char *OpName(Op op)
+{
+    const auto i = static_cast<std::size_t>(op);
+    return i < kOps ? kOpNames[i] : "?";
+}
+
+// One call read back from the words.
+struct CallLog::Decoded {
+    const char *op;
+    Form form;
+    TimeValue time;
+    const std::uint32_t *v; // the fixed values
+    const char *s;          // the string, or null
+    std::uint32_t length;   // its length
+    std::uint32_t next;     // the word after the call
+};
+
+CallLog::CallLog(const CallLog &other) : count_(other.count_)
+{
+    if (other.used_ == 0)
+        return;
+    words_ = static_cast<std::uint32_t *>(TakeBlock(other.used_ * sizeof(std::uint32_t)));
+    std::memcpy(words_, other.words_, other.used_ * sizeof(std::uint32_t));
+    used_ = capacity_ = other.used_;
+}
+
+CallLog::CallLog(CallLog &&other) noexcept
+    : words_(other.words_), used_(other.used_), capacity_(other.capacity_), count_(other.count_)
+{
+    other.words_ = nullptr;
+    other.used_ = other.capacity_ = other.count_ = 0;
+    other.readCall_ = other.readWord_ = 0;
+}
+
+CallLog &CallLog::operator=(CallLog other) noexcept
+{
+    std::swap(words_, other.words_);
+    std::swap(used_, other.used_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(count_, other.count_);
+    readCall_ = readWord_ = 0;
+    return *this;
+}
+
+CallLog::~CallLog()
+{
+    if (words_)
+        GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
+}
 
 void CallLog::clear()
 {
     // The storage goes too, so that a cleared log holds no block.
-    decltype(entries)().swap(entries);
-    decltype(texts)().swap(texts);
+    *this = CallLog();
 }
 
-void CallLog::Ints(const char *op, int a, int b)
+void CallLog::reserve(std::size_t n)
 {
-    Entry &e = Add(op, -1, Form::Ints);
-    e.v[0] = Bits(a);
-    e.v[1] = Bits(b);
+    if (n > (UINT32_MAX - used_) / kWordsPerCall)
+        throw std::length_error("CallLog::reserve");
+    const std::uint32_t want = used_ + static_cast<std::uint32_t>(n) * kWordsPerCall;
+    if (want <= capacity_)
+        return;
+    auto *grown = static_cast<std::uint32_t *>(TakeBlock(want * sizeof(std::uint32_t)));
+    if (words_) {
+        std::memcpy(grown, words_, used_ * sizeof(std::uint32_t));
+        GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
+    }
+    words_ = grown;
+    capacity_ = want;
 }
 
-void CallLog::Color(const char *op, const ::Color &c, TimeValue t)
+void CallLog::Grow(std::uint32_t n)
 {
-    Entry &e = Add(op, t, Form::Color);
-    e.v[0] = Bits(c.r);
-    e.v[1] = Bits(c.g);
-    e.v[2] = Bits(c.b);
+    if (n > UINT32_MAX / 2 - used_)
+        throw std::length_error("CallLog: log too long");
+    std::uint32_t want = capacity_ ? capacity_ : kFirstWords;
+    while (want < used_ + n)
+        want *= 2;
+    auto *grown = static_cast<std::uint32_t *>(TakeBlock(want * sizeof(std::uint32_t)));
+    if (words_) {
+        std::memcpy(grown, words_, used_ * sizeof(std::uint32_t));
+        GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
+    }
+    words_ = grown;
+    capacity_ = want;
 }
 
-void CallLog::String(const char *op, const char *s) { KeepString(Add(op, -1, Form::String), s); }
-
-void CallLog::String(const char *op, const char *s, std::size_t length)
+std::uint32_t *CallLog::Add(Op op, TimeValue t, Form form, std::uint32_t values, std::uint32_t flags)
 {
-    Keep(Add(op, -1, Form::String), s, length);
+    const std::uint32_t timeKind = TimeKind(t);
+    const std::uint32_t timeWords = timeKind == kTimeWord ? 1 : 0;
+    const std::uint32_t n = 1 + timeWords + values;
+    if (capacity_ - used_ < n)
+        Grow(n);
+    std::uint32_t *p = words_ + used_;
+    used_ += n;
+    ++count_;
+    p[0] = Head(op, timeKind, form, flags);
+    if (timeWords)
+        p[1] = static_cast<std::uint32_t>(t);
+    return p + 1 + timeWords;
 }
 
-void CallLog::IntFloat(const char *op, int a, float b, TimeValue t)
+std::uint32_t *CallLog::AddWithString(Op op, TimeValue t, Form form, std::uint32_t values, const char *s,
+                                      std::size_t n)
 {
-    Entry &e = Add(op, t, Form::IntFloat);
-    e.v[0] = Bits(a);
-    e.v[1] = Bits(b);
+    if (!s)
+        return Add(op, t, form, values, kNullString);
+    if (n > UINT32_MAX / 2)
+        throw std::length_error("CallLog: string too long");
+    const std::uint32_t stringWords = WordsFor(n);
+    std::uint32_t *v = Add(op, t, form, values + 1 + stringWords);
+    v[values] = static_cast<std::uint32_t>(n);
+    if (stringWords) {
+        v[values + stringWords] = 0; // the padding of the last word
+        std::memcpy(v + values + 1, s, n);
+    }
+    return v;
 }
 
-void CallLog::IntColor(const char *op, int a, const ::Color &c, TimeValue t)
+void CallLog::String(Op op, const char *s)
 {
-    Entry &e = Add(op, t, Form::IntColor);
-    e.v[0] = Bits(a);
-    e.v[1] = Bits(c.r);
-    e.v[2] = Bits(c.g);
-    e.v[3] = Bits(c.b);
+    AddWithString(op, -1, Form::String, 0, s, s ? std::strlen(s) : 0);
 }
 
-void CallLog::Ref(const char *op, const Recorded *object, bool isNull)
+void CallLog::String(Op op, const char *s, std::size_t length)
 {
-    Add(op, -1, Form::Ref).v[0] = RefBits(object, isNull);
+    AddWithString(op, -1, Form::String, 0, s, length);
 }
 
-void CallLog::IntRef(const char *op, int a, const Recorded *object, bool isNull)
+void CallLog::Ref(Op op, const Recorded *object, bool isNull)
 {
-    Entry &e = Add(op, -1, Form::IntRef);
-    e.v[0] = Bits(a);
-    e.v[1] = RefBits(object, isNull);
+    Put<Form::Ref>(op, -1, RefBits(object, isNull));
 }
 
-void CallLog::StringInt(const char *op, const char *s, int a)
+void CallLog::IntRef(Op op, int a, const Recorded *object, bool isNull)
 {
-    Entry &e = Add(op, -1, Form::StringInt);
-    e.v[3] = Bits(a);
-    KeepString(e, s);
+    Put<Form::IntRef>(op, -1, Bits(a), RefBits(object, isNull));
 }
 
-void CallLog::Text(const char *op, const std::string &args, TimeValue t)
+void CallLog::StringInt(Op op, const char *s, int a)
 {
-    Entry &e = Add(op, t, Form::Text);
-    Keep(e, args.data(), args.size());
+    AddWithString(op, -1, Form::StringInt, 1, s, s ? std::strlen(s) : 0)[0] = Bits(a);
 }
 
-void CallLog::Keep(Entry &e, const char *s, std::size_t n)
+void CallLog::Text(Op op, const std::string &args, TimeValue t)
 {
-    e.v[0] = static_cast<std::uint32_t>(texts.size());
-    e.v[1] = static_cast<std::uint32_t>(n);
-    texts.append(s, n);
+    AddWithString(op, t, Form::Text, 0, args.data(), args.size());
 }
 
-// A string argument: v[0] and v[1] its copy, v[2] set for null.
-void CallLog::KeepString(Entry &e, const char *s)
+CallLog::Decoded CallLog::At(std::size_t i) const
 {
-    e.v[2] = s == nullptr;
-    if (s)
-        Keep(e, s, std::strlen(s));
+    if (i >= count_)
+        throw std::out_of_range("CallLog: no such call");
+    if (i < readCall_)
+        readCall_ = readWord_ = 0;
+    Decoded d{};
+    std::uint32_t w = readWord_;
+    for (std::size_t call = readCall_;; ++call) {
+        const std::uint32_t head = words_[w];
+        const std::uint32_t timeKind = (head >> kTimeShift) & 3u;
+        d.op = OpName(static_cast<Op>(head >> kOpShift));
+        d.form = static_cast<Form>(head & kFormMask);
+        d.time = timeKind == kTimeNone ? -1 : timeKind == kTimeZero ? 0 : static_cast<TimeValue>(words_[w + 1]);
+        d.v = words_ + w + 1 + (timeKind == kTimeWord);
+        std::uint32_t after = static_cast<std::uint32_t>(d.v - words_) + FixedValues(d.form);
+        d.s = nullptr;
+        d.length = 0;
+        if (HasString(d.form) && !(head & kNullString)) {
+            d.length = words_[after];
+            d.s = reinterpret_cast<const char *>(words_ + after + 1);
+            after += 1 + WordsFor(d.length);
+        }
+        d.next = after;
+        if (call == i) {
+            readCall_ = static_cast<std::uint32_t>(i);
+            readWord_ = w;
+            return d;
+        }
+        w = after;
+    }
 }
 
-void CallLog::AppendString(std::string &out, const Entry &e) const
+void CallLog::AppendArgs(std::string &out, const Decoded &d)
 {
-    if (e.v[2])
-        out += "null";
-    else
-        text::AppendQuoted(out, texts.data() + e.v[0], e.v[1]);
-}
-
-void CallLog::AppendArgs(std::string &out, const Entry &e) const
-{
-    switch (e.form) {
+    const std::uint32_t *v = d.v;
+    auto appendString = [&] {
+        if (d.s)
+            text::AppendQuoted(out, d.s, d.length);
+        else
+            out += "null";
+    };
+    switch (d.form) {
     case Form::None:
         break;
     case Form::Int:
-        text::AppendInt(out, IntOf(e.v[0]));
+        text::AppendInt(out, IntOf(v[0]));
         break;
     case Form::Ints:
-        text::AppendInt(out, IntOf(e.v[0]));
+        text::AppendInt(out, IntOf(v[0]));
         out += ", ";
-        text::AppendInt(out, IntOf(e.v[1]));
+        text::AppendInt(out, IntOf(v[1]));
         break;
     case Form::Float:
-        text::AppendFloat(out, FloatOf(e.v[0]));
+        text::AppendFloat(out, FloatOf(v[0]));
         break;
     case Form::Color:
-        AppendColorText(out, e.v);
+        AppendColorText(out, v);
         break;
     case Form::String:
-        AppendString(out, e);
+        appendString();
         break;
     case Form::StringInt:
-        AppendString(out, e);
+        appendString();
         out += ", ";
-        text::AppendInt(out, IntOf(e.v[3]));
+        text::AppendInt(out, IntOf(v[0]));
         break;
     case Form::IntFloat:
-        text::AppendInt(out, IntOf(e.v[0]));
+        text::AppendInt(out, IntOf(v[0]));
         out += ", ";
-        text::AppendFloat(out, FloatOf(e.v[1]));
+        text::AppendFloat(out, FloatOf(v[1]));
         break;
     case Form::IntColor:
-        text::AppendInt(out, IntOf(e.v[0]));
+        text::AppendInt(out, IntOf(v[0]));
         out += ", ";
-        AppendColorText(out, e.v + 1);
+        AppendColorText(out, v + 1);
         break;
     case Form::Ref:
-        AppendRefText(out, e.v[0]);
+        AppendRefText(out, v[0]);
         break;
     case Form::IntRef:
-        text::AppendInt(out, IntOf(e.v[0]));
+        text::AppendInt(out, IntOf(v[0]));
         out += ", ";
-        AppendRefText(out, e.v[1]);
+        AppendRefText(out, v[1]);
         break;
     case Form::Text:
-        out.append(texts.data() + e.v[0], e.v[1]);
+        if (d.s)
+            out.append(d.s, d.length);
         break;
     }
 }
@@ -198,17 +337,17 @@ void CallLog::AppendArgs(std::string &out, const Entry &e) const
 std::string CallLog::Args(std::size_t i) const
 {
     std::string out;
-    AppendArgs(out, entries[i]);
+    AppendArgs(out, At(i));
     return out;
 }
 
 Call CallLog::operator[](std::size_t i) const
 {
-    const Entry &e = entries[i];
+    const Decoded d = At(i);
     Call c;
-    c.op = e.op;
-    AppendArgs(c.args, e);
-    c.time = e.time;
+    c.op = d.op;
+    AppendArgs(c.args, d);
+    c.time = d.time;
     return c;
 }
 

@@ -54,29 +54,29 @@ Recorded::~Recorded() = default;
 namespace {
 
 // The calls the plug-in makes all the time.
-void LogNone(Recorded &r, const char *op) { r.rec.calls.None(op); }
-void LogInt(Recorded &r, const char *op, int a, TimeValue t = -1) { r.rec.calls.Int(op, a, t); }
-void LogInts(Recorded &r, const char *op, int a, int b) { r.rec.calls.Ints(op, a, b); }
-void LogFloat(Recorded &r, const char *op, float v, TimeValue t) { r.rec.calls.Float(op, v, t); }
-void LogColor(Recorded &r, const char *op, const Color &c, TimeValue t) { r.rec.calls.Color(op, c, t); }
-void LogQuoted(Recorded &r, const char *op, const char *s) { r.rec.calls.String(op, s); }
-void LogIntFloat(Recorded &r, const char *op, int i, float v, TimeValue t)
+void LogNone(Recorded &r, Op op) { r.rec.calls.None(op); }
+void LogInt(Recorded &r, Op op, int a, TimeValue t = -1) { r.rec.calls.Int(op, a, t); }
+void LogInts(Recorded &r, Op op, int a, int b) { r.rec.calls.Ints(op, a, b); }
+void LogFloat(Recorded &r, Op op, float v, TimeValue t) { r.rec.calls.Float(op, v, t); }
+void LogColor(Recorded &r, Op op, const Color &c, TimeValue t) { r.rec.calls.Color(op, c, t); }
+void LogQuoted(Recorded &r, Op op, const char *s) { r.rec.calls.String(op, s); }
+void LogIntFloat(Recorded &r, Op op, int i, float v, TimeValue t)
 {
     r.rec.calls.IntFloat(op, i, v, t);
 }
-void LogIntColor(Recorded &r, const char *op, int i, const Color &c, TimeValue t)
+void LogIntColor(Recorded &r, Op op, int i, const Color &c, TimeValue t)
 {
     r.rec.calls.IntColor(op, i, c, t);
 }
-void LogIntRef(Recorded &r, const char *op, int i, MtlBase *m)
+void LogIntRef(Recorded &r, Op op, int i, MtlBase *m)
 {
     r.rec.calls.IntRef(op, i, RecordOf(m), m == nullptr);
 }
-void LogRef(Recorded &r, const char *op, MtlBase *m)
+void LogRef(Recorded &r, Op op, MtlBase *m)
 {
     r.rec.calls.Ref(op, RecordOf(m), m == nullptr);
 }
-void LogRef(Recorded &r, const char *op, Object *o)
+void LogRef(Recorded &r, Op op, Object *o)
 {
     r.rec.calls.Ref(op, RecordOf(o), o == nullptr);
 }
@@ -89,145 +89,145 @@ void MaterialState::SetName(CStr n)
 {
     name = n;
     nameSet = true;
-    LogQuoted(*this, "SetName", name.data());
+    LogQuoted(*this, Op::SetName, name.data());
 }
 
 CStr &MaterialState::GetName()
 {
-    LogNone(*this, "GetName");
+    LogNone(*this, Op::GetName);
     return name;
 }
 
 void MaterialState::SetSubTexmap(int i, Texmap *m)
 {
     PutSubMap(maps, i, m);
-    LogIntRef(*this, "SetSubTexmap", i, m);
+    LogIntRef(*this, Op::SetSubTexmap, i, m);
 }
 
 Texmap *MaterialState::GetSubTexmap(int i)
 {
-    LogInt(*this, "GetSubTexmap", i);
+    LogInt(*this, Op::GetSubTexmap, i);
     return SubMap(maps, i);
 }
 
 void MaterialState::SetShading(int s)
 {
     shading = s;
-    LogInt(*this, "SetShading", s);
+    LogInt(*this, Op::SetShading, s);
 }
 
 void MaterialState::SetAmbient(Color c, TimeValue t)
 {
     ambient = c;
-    LogColor(*this, "SetAmbient", c, t);
+    LogColor(*this, Op::SetAmbient, c, t);
 }
 
 void MaterialState::SetDiffuse(Color c, TimeValue t)
 {
     diffuse = c;
-    LogColor(*this, "SetDiffuse", c, t);
+    LogColor(*this, Op::SetDiffuse, c, t);
 }
 
 void MaterialState::SetFilter(Color c, TimeValue t)
 {
     filter = c;
-    LogColor(*this, "SetFilter", c, t);
+    LogColor(*this, Op::SetFilter, c, t);
 }
 
 void MaterialState::SetSpecular(Color c, TimeValue t)
 {
     specular = c;
-    LogColor(*this, "SetSpecular", c, t);
+    LogColor(*this, Op::SetSpecular, c, t);
 }
 
 void MaterialState::SetShininess(float v, TimeValue t)
 {
     shininess = v;
-    LogFloat(*this, "SetShininess", v, t);
+    LogFloat(*this, Op::SetShininess, v, t);
 }
 
 void MaterialState::SetShinStr(float v, TimeValue t)
 {
     shinStrength = v;
-    LogFloat(*this, "SetShinStr", v, t);
+    LogFloat(*this, Op::SetShinStr, v, t);
 }
 
 void MaterialState::SetOpacity(float v, TimeValue t)
 {
     opacity = v;
-    LogFloat(*this, "SetOpacity", v, t);
+    LogFloat(*this, Op::SetOpacity, v, t);
 }
 
 void MaterialState::SetOpacFalloff(float v, TimeValue t)
 {
     falloff = v;
-    LogFloat(*this, "SetOpacFalloff", v, t);
+    LogFloat(*this, Op::SetOpacFalloff, v, t);
 }
 
 void MaterialState::SetFalloffOut(int onOff)
 {
     falloffOut = onOff;
-    LogInt(*this, "SetFalloffOut", onOff);
+    LogInt(*this, Op::SetFalloffOut, onOff);
 }
 
 void MaterialState::SetSelfIllum(float v, TimeValue t)
 {
     selfIllum = v;
-    LogFloat(*this, "SetSelfIllum", v, t);
+    LogFloat(*this, Op::SetSelfIllum, v, t);
 }
 
 void MaterialState::SetWireSize(float v, TimeValue t)
 {
     wireSize = v;
-    LogFloat(*this, "SetWireSize", v, t);
+    LogFloat(*this, Op::SetWireSize, v, t);
 }
 
 void MaterialState::SetFaceMap(int onOff)
 {
     faceMap = onOff;
-    LogInt(*this, "SetFaceMap", onOff);
+    LogInt(*this, Op::SetFaceMap, onOff);
 }
 
 void MaterialState::SetSoften(int onOff)
 {
     soften = onOff;
-    LogInt(*this, "SetSoften", onOff);
+    LogInt(*this, Op::SetSoften, onOff);
 }
 
 void MaterialState::SetWire(int onOff)
 {
     wire = onOff;
-    LogInt(*this, "SetWire", onOff);
+    LogInt(*this, Op::SetWire, onOff);
 }
 
 void MaterialState::SetTwoSided(int onOff)
 {
     twoSided = onOff;
-    LogInt(*this, "SetTwoSided", onOff);
+    LogInt(*this, Op::SetTwoSided, onOff);
 }
 
 void MaterialState::SetTransparencyType(int type)
 {
     transparencyType = type;
-    LogInt(*this, "SetTransparencyType", type);
+    LogInt(*this, Op::SetTransparencyType, type);
 }
 
 void MaterialState::SetWireUnits(int onOff)
 {
     wireUnits = onOff;
-    LogInt(*this, "SetWireUnits", onOff);
+    LogInt(*this, Op::SetWireUnits, onOff);
 }
 
 void MaterialState::SetTexmapAmt(int channel, float amount, TimeValue t)
 {
     maps[channel].amount = amount;
-    LogIntFloat(*this, "SetTexmapAmt", channel, amount, t);
+    LogIntFloat(*this, Op::SetTexmapAmt, channel, amount, t);
 }
 
 void MaterialState::EnableMap(int channel, int onOff)
 {
     maps[channel].enabled = onOff;
-    LogInts(*this, "EnableMap", channel, onOff);
+    LogInts(*this, Op::EnableMap, channel, onOff);
 }
 
 // --- What every texture has ----------------------------------------------
@@ -236,32 +236,32 @@ void MaterialState::EnableMap(int channel, int onOff)
     void Class::SetName(CStr n)                                                \
     {                                                                          \
         name = n;                                                              \
-        LogQuoted(*this, "SetName", name.data());                              \
+        LogQuoted(*this, Op::SetName, name.data());                              \
     }                                                                          \
     CStr &Class::GetName()                                                     \
     {                                                                          \
-        LogNone(*this, "GetName");                                             \
+        LogNone(*this, Op::GetName);                                             \
         return name;                                                           \
     }                                                                          \
     void Class::SetSubTexmap(int i, Texmap *m)                                 \
     {                                                                          \
         PutSubMap(subMaps, i, m);                                              \
-        LogIntRef(*this, "SetSubTexmap", i, m);                                \
+        LogIntRef(*this, Op::SetSubTexmap, i, m);                                \
     }                                                                          \
     Texmap *Class::GetSubTexmap(int i)                                         \
     {                                                                          \
-        LogInt(*this, "GetSubTexmap", i);                                      \
+        LogInt(*this, Op::GetSubTexmap, i);                                      \
         return SubMap(subMaps, i);                                             \
     }                                                                          \
     void Class::SetOutputLevel(TimeValue t, float v)                           \
     {                                                                          \
         outputAmount = v;                                                      \
-        LogFloat(*this, "SetOutputLevel", v, t);                               \
+        LogFloat(*this, Op::SetOutputLevel, v, t);                               \
     }                                                                          \
     void Class::InitSlotType(int type)                                         \
     {                                                                          \
         generalSetting = type;                                                 \
-        LogInt(*this, "InitSlotType", type);                                   \
+        LogInt(*this, Op::InitSlotType, type);                                   \
     }
 
 STANDIN_DEFINE_TEXMAP_COMMON(BitmapState)
@@ -285,50 +285,50 @@ void BitmapState::SetMapName(const char *n)
 {
     if (!n) {
         fileName.emplace();
-        LogQuoted(*this, "SetMapName", n);
+        LogQuoted(*this, Op::SetMapName, n);
         return;
     }
     const std::size_t length = std::strlen(n);
     fileName.emplace(n, length);
-    rec.calls.String("SetMapName", n, length);
+    rec.calls.String(Op::SetMapName, n, length);
 }
 
 void BitmapState::SetAlphaSource(int source)
 {
     alphaSource = source;
-    LogInt(*this, "SetAlphaSource", source);
+    LogInt(*this, Op::SetAlphaSource, source);
 }
 
 void BitmapState::SetAlphaHandling(int mode)
 {
     alphaHandling = mode;
-    LogInt(*this, "SetAlphaHandling", mode);
+    LogInt(*this, Op::SetAlphaHandling, mode);
 }
 
 void BitmapState::SetFilterType(int type)
 {
     filtering = type;
-    LogInt(*this, "SetFilterType", type);
+    LogInt(*this, Op::SetFilterType, type);
 }
 
 StdUVGen *BitmapState::GetUVGen()
 {
     uvgenAsked = true;
-    LogNone(*this, "GetUVGen");
+    LogNone(*this, Op::GetUVGen);
     return &uvgen;
 }
 
 TextureOutput *BitmapState::GetTexout()
 {
     texoutAsked = true;
-    LogNone(*this, "GetTexout");
+    LogNone(*this, Op::GetTexout);
     return &texout;
 }
 
 namespace {
 // A coordinate setting: applied, then logged on the bitmap that owns the
 // generator.
-void SetOwned(Recorded *owner, std::optional<float> &field, float v, const char *op, TimeValue t)
+void SetOwned(Recorded *owner, std::optional<float> &field, float v, Op op, TimeValue t)
 {
     field = v;
     if (owner)
@@ -336,32 +336,32 @@ void SetOwned(Recorded *owner, std::optional<float> &field, float v, const char 
 }
 } // namespace
 
-void UVGenState::SetUOffs(float v, TimeValue t) { SetOwned(owner, uOffset, v, "SetUOffs", t); }
+void UVGenState::SetUOffs(float v, TimeValue t) { SetOwned(owner, uOffset, v, Op::SetUOffs, t); }
 
-void UVGenState::SetVOffs(float v, TimeValue t) { SetOwned(owner, vOffset, v, "SetVOffs", t); }
+void UVGenState::SetVOffs(float v, TimeValue t) { SetOwned(owner, vOffset, v, Op::SetVOffs, t); }
 
-void UVGenState::SetUScl(float v, TimeValue t) { SetOwned(owner, uScale, v, "SetUScl", t); }
+void UVGenState::SetUScl(float v, TimeValue t) { SetOwned(owner, uScale, v, Op::SetUScl, t); }
 
-void UVGenState::SetVScl(float v, TimeValue t) { SetOwned(owner, vScale, v, "SetVScl", t); }
+void UVGenState::SetVScl(float v, TimeValue t) { SetOwned(owner, vScale, v, Op::SetVScl, t); }
 
-void UVGenState::SetAng(float radians, TimeValue t) { SetOwned(owner, angle, radians, "SetAng", t); }
+void UVGenState::SetAng(float radians, TimeValue t) { SetOwned(owner, angle, radians, Op::SetAng, t); }
 
-void UVGenState::SetBlur(float v, TimeValue t) { SetOwned(owner, blur, v, "SetBlur", t); }
+void UVGenState::SetBlur(float v, TimeValue t) { SetOwned(owner, blur, v, Op::SetBlur, t); }
 
-void UVGenState::SetBlurOffs(float v, TimeValue t) { SetOwned(owner, blurOffset, v, "SetBlurOffs", t); }
+void UVGenState::SetBlurOffs(float v, TimeValue t) { SetOwned(owner, blurOffset, v, Op::SetBlurOffs, t); }
 
 void UVGenState::SetTextureTiling(int t)
 {
     tiling = t;
     if (owner)
-        LogInt(*owner, "SetTextureTiling", t);
+        LogInt(*owner, Op::SetTextureTiling, t);
 }
 
 void TexoutState::SetInvert(int onOff)
 {
     invert = onOff;
     if (owner)
-        LogInt(*owner, "SetInvert", onOff);
+        LogInt(*owner, Op::SetInvert, onOff);
 }
 
 // --- Procedural (SXP) texture ----------------------------------------------
@@ -383,7 +383,7 @@ void SxpState::ReadSXPData(const char *n, void *sxpData)
         if (count > 0)
             data.assign(bytes, bytes + count);
     }
-    rec.calls.StringInt("ReadSXPData", n, count);
+    rec.calls.StringInt(Op::ReadSXPData, n, count);
 }
 
 // --- Mix, tint, composite and mask -------------------------------------------
@@ -391,13 +391,13 @@ void SxpState::ReadSXPData(const char *n, void *sxpData)
 void MultiState::SetNumSubTexmaps(int n)
 {
     subMapCount = n;
-    LogInt(*this, "SetNumSubTexmaps", n);
+    LogInt(*this, Op::SetNumSubTexmaps, n);
 }
 
 void MultiState::SetColor(int i, Color c, TimeValue t)
 {
     colors[i] = c;
-    LogIntColor(*this, "SetColor", i, c, t);
+    LogIntColor(*this, Op::SetColor, i, c, t);
 }
 
 // --- Reflection maps -----------------------------------------------------------
@@ -405,31 +405,31 @@ void MultiState::SetColor(int i, Color c, TimeValue t)
 void CubicState::SetSize(int n, TimeValue t)
 {
     size = n;
-    LogInt(*this, "SetSize", n, t);
+    LogInt(*this, Op::SetSize, n, t);
 }
 
 void CubicState::SetDoNth(int onOff)
 {
     rerender = onOff;
-    LogInt(*this, "SetDoNth", onOff);
+    LogInt(*this, Op::SetDoNth, onOff);
 }
 
 void CubicState::SetNth(int n)
 {
     nthFrame = n;
-    LogInt(*this, "SetNth", n);
+    LogInt(*this, Op::SetNth, n);
 }
 
 void MirrorState::SetDoNth(int onOff)
 {
     rerender = onOff;
-    LogInt(*this, "SetDoNth", onOff);
+    LogInt(*this, Op::SetDoNth, onOff);
 }
 
 void MirrorState::SetNth(int n)
 {
     nthFrame = n;
-    LogInt(*this, "SetNth", n);
+    LogInt(*this, Op::SetNth, n);
 }
 
 // --- Scene objects ---------------------------------------------------------------
@@ -445,38 +445,38 @@ void SphereState::SetParams(float r, int segs, BOOL smoothOn, BOOL genUV, float 
     hemisphere = hemi;
     squash = squashOn;
     recenter = recenterOn;
-    rec.calls.Text("SetParams", Float(r) + ", " + Ints(segs) + ", " + Ints(smoothOn, genUV) + ", " +
+    rec.calls.Text(Op::SetParams, Float(r) + ", " + Ints(segs) + ", " + Ints(smoothOn, genUV) + ", " +
                          Float(hemi) + ", " + Ints(squashOn, recenterOn));
 }
 
 void NodeState::Reference(Object *obj)
 {
     object = obj;
-    LogRef(*this, "Reference", obj);
+    LogRef(*this, Op::Reference, obj);
 }
 
 void NodeState::SetTransform(TimeValue t, Matrix3 tm)
 {
     transform = tm;
-    rec.calls.Text("SetTransform", MatrixText(tm), t);
+    rec.calls.Text(Op::SetTransform, MatrixText(tm), t);
 }
 
 void NodeState::SetName(const char *n)
 {
     name = n ? n : "";
-    LogQuoted(*this, "SetName", n);
+    LogQuoted(*this, Op::SetName, n);
 }
 
 INode *NodeState::GetINode()
 {
-    LogNone(*this, "GetINode");
+    LogNone(*this, Op::GetINode);
     return this;
 }
 
 void NodeState::SetMtl(Mtl *m)
 {
     material = m;
-    LogRef(*this, "SetMtl", m);
+    LogRef(*this, Op::SetMtl, m);
 }
 
 } // namespace standin

@@ -13,7 +13,7 @@ namespace {
 // Room in a new object's call log for the calls an import makes on it, so
 // that the log is not regrown call after call (at most a few more come). A
 // material takes about twenty calls and three for each map channel: 25 with
-// two maps, 33 with three.
+// two maps (67 words), 33 with three.
 constexpr size_t kMaterialCalls = 36;
 constexpr size_t kBitmapCalls = 16;
 constexpr size_t kNodeCalls = 8;
@@ -25,7 +25,7 @@ public:
 
     ImpNode *CreateNode() override
     {
-        session.calls.None("CreateNode");
+        session.calls.None(Op::CreateNode);
         const int limit = session.config.nodeLimit;
         if (limit >= 0 && session.nodesGiven >= limit)
             return nullptr;
@@ -42,7 +42,7 @@ public:
     void AddNodeToScene(ImpNode *node) override
     {
         NodeState *n = dynamic_cast<NodeState *>(node);
-        session.calls.Ref("AddNodeToScene", n, node == nullptr);
+        session.calls.Ref(Op::AddNodeToScene, n, node == nullptr);
         if (!n)
             return;
         n->inScene = true;
@@ -51,7 +51,7 @@ public:
 
     void RedrawViews() override
     {
-        session.calls.None("RedrawViews");
+        session.calls.None(Op::RedrawViews);
         ++session.redraws;
     }
 
@@ -65,14 +65,14 @@ public:
 
     int Add(MtlBase *m) override
     {
-        session.calls.Ref("Add", RecordOf(m), m == nullptr);
+        session.calls.Ref(Op::Add, RecordOf(m), m == nullptr);
         session.library.push_back(m);
         return 1;
     }
 
     void DeleteAll() override
     {
-        session.calls.None("DeleteAll");
+        session.calls.None(Op::DeleteAll);
         session.library.clear();
     }
 
@@ -86,13 +86,13 @@ public:
 
     HWND GetMAXHWnd() override
     {
-        session.calls.None("GetMAXHWnd");
+        session.calls.None(Op::GetMAXHWnd);
         return MainWindow();
     }
 
     MtlBaseLib &GetMaterialLibrary() override
     {
-        session.calls.None("GetMaterialLibrary");
+        session.calls.None(Op::GetMaterialLibrary);
         return library;
     }
 

@@ -169,4 +169,76 @@ TEST_F(CallLogTest, StringArgumentsAreQuotedAndEscaped)
     EXPECT_EQ(*StateOf<standin::BitmapState>(b)->fileName, "");
 }
 
+// The log on its own: every form, times that need a word of their own and
+// times that do not, strings of every length up to two words (and an empty
+// and a null one), logged far past the first reserve, then read back in
+// order, backwards and from copies.
+TEST(CallLogStorage, ReadsBackEveryCallHoweverItIsReached)
+{
+    using standin::CallLog;
+    using standin::Op;
+    const std::string bytes = "ABCDEFGHI";
+    CallLog log;
+    log.reserve(2);
+    std::vector<Call> want;
+    for (int i = 0; i < 300; ++i) {
+        const TimeValue t = i % 3 == 0 ? -1 : i % 3 == 1 ? 0 : 160 * i;
+        const std::string s = bytes.substr(0, static_cast<size_t>(i % 10));
+        switch (i % 8) {
+        case 0:
+            log.Int(Op::SetShading, -i, t);
+            want.push_back({"SetShading", std::to_string(-i), t});
+            break;
+        case 1:
+            log.Color(Op::SetAmbient, Color(0.5f, 0, 1), t);
+            want.push_back({"SetAmbient", "[0.5, 0, 1]", t});
+            break;
+        case 2:
+            log.String(Op::SetMapName, s.c_str());
+            want.push_back({"SetMapName", "\"" + s + "\"", -1});
+            break;
+        case 3:
+            log.StringInt(Op::ReadSXPData, i % 4 ? s.c_str() : nullptr, i);
+            want.push_back({"ReadSXPData", (i % 4 ? "\"" + s + "\"" : "null") + ", " + std::to_string(i), -1});
+            break;
+        case 4:
+            log.IntColor(Op::SetColor, i, Color(1, 0.25f, 0), t);
+            want.push_back({"SetColor", std::to_string(i) + ", [1, 0.25, 0]", t});
+            break;
+        case 5:
+            log.Text(Op::SetTransform, s, t);
+            want.push_back({"SetTransform", s, t});
+            break;
+        case 6:
+            log.None(Op::GetName, t);
+            want.push_back({"GetName", "", t});
+            break;
+        default:
+            log.IntFloat(Op::SetTexmapAmt, i, 0.75f, t);
+            want.push_back({"SetTexmapAmt", std::to_string(i) + ", 0.75", t});
+            break;
+        }
+    }
+    auto expectAt = [&](const CallLog &got, size_t i) {
+        EXPECT_EQ(got[i].op, want[i].op) << i;
+        EXPECT_EQ(got[i].args, want[i].args) << i;
+        EXPECT_EQ(got[i].time, want[i].time) << i;
+    };
+    ASSERT_EQ(log.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        expectAt(log, i);
+    for (size_t i = want.size(); i-- > 0;)
+        expectAt(log, i);
+    const CallLog copy = log;
+    CallLog moved = CallLog(log);
+    log.clear();
+    EXPECT_TRUE(log.empty());
+    for (size_t i = 0; i < want.size(); i += 7) {
+        expectAt(copy, i);
+        expectAt(moved, want.size() - 1 - i);
+    }
+    EXPECT_THROW(copy[want.size()], std::out_of_range);
+}
+
 } // namespace
+

@@ -1,11 +1,12 @@
 // The call log of a host object or interface: every operation in the order
 // it was called, with its arguments and its animation time.
 //
-// The log keeps each call as it was passed (the operation's name, the form
-// of its arguments and their binary values, strings copied) and writes the
-// text of a call only when it is read. An import makes some fifty calls an
-// entry; writing their text as they come would cost more than everything
-// else the import does.
+// The log keeps each call as it was passed (the operation's number, the
+// form of its arguments and their binary values, strings copied), packed
+// into a few 32-bit words, and writes the text of a call only when it is
+// read. An import makes some fifty calls an entry; writing their text as
+// they come would cost more than everything else the import does, and
+// every byte a call takes is a byte each entry writes to memory.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "../maxtypes.h"
 #include "blocks.h"
@@ -31,42 +31,60 @@ struct Call {
     TimeValue time = -1;
 };
 
+// The operations the host logs, each by its name in the host's interface.
+#define STANDIN_OPERATIONS(X) \
+    X(Add) X(AddNodeToScene) X(CreateNode) X(DeleteAll) X(EnableMap) X(GetINode) X(GetMAXHWnd) \
+    X(GetMaterialLibrary) X(GetName) X(GetSubTexmap) X(GetTexout) X(GetUVGen) X(InitSlotType) \
+    X(ReadSXPData) X(RedrawViews) X(Reference) X(SetAlphaHandling) X(SetAlphaSource) \
+    X(SetAmbient) X(SetAng) X(SetBlur) X(SetBlurOffs) X(SetColor) X(SetDiffuse) X(SetDoNth) \
+    X(SetFaceMap) X(SetFalloffOut) X(SetFilter) X(SetFilterType) X(SetInvert) X(SetMapName) \
+    X(SetMtl) X(SetName) X(SetNth) X(SetNumSubTexmaps) X(SetOpacFalloff) X(SetOpacity) \
+    X(SetOutputLevel) X(SetParams) X(SetSelfIllum) X(SetShading) X(SetShinStr) X(SetShininess) \
+    X(SetSize) X(SetSoften) X(SetSpecular) X(SetSubTexmap) X(SetTexmapAmt) X(SetTextureTiling) \
+    X(SetTransform) X(SetTransparencyType) X(SetTwoSided) X(SetUOffs) X(SetUScl) X(SetVOffs) \
+    X(SetVScl) X(SetWire) X(SetWireSize) X(SetWireUnits)
+
+enum class Op : std::uint16_t {
+#define STANDIN_OPERATION_ENUM(name) name,
+    STANDIN_OPERATIONS(STANDIN_OPERATION_ENUM)
+#undef STANDIN_OPERATION_ENUM
+};
+
+// The operation's name.
+HOSTAPI const char *OpName(Op op);
+
 class HOSTAPI CallLog {
 public:
     // How the arguments of a call were passed.
     enum class Form : std::uint8_t {
-        None,     // ()
-        Int,      // (int)
-        Ints,     // (int, int)
-        Float,    // (float)
-        Color,    // (Color)
-        String,   // (const char *), copied; null kept as null
-        IntFloat, // (int, float)
-        IntColor, // (int, Color)
-        Ref,      // (object)
-        IntRef,   // (int, object)
+        None,      // ()
+        Int,       // (int)
+        Ints,      // (int, int)
+        Float,     // (float)
+        Color,     // (Color)
+        String,    // (const char *), copied; null kept as null
+        IntFloat,  // (int, float)
+        IntColor,  // (int, Color)
+        Ref,       // (object)
+        IntRef,    // (int, object)
         StringInt, // (const char *, int), the string copied; null kept as null
-        Text,     // arguments written when the call was made
+        Text,      // arguments written when the call was made
     };
 
-    // What the log keeps of a call: `op` is the operation's name, a string
-    // that lives as long as the program (a literal); `v` holds the values,
-    // floats by their bits, objects by their id, strings as the place and
-    // length of their copy in the log's text store.
-    struct Entry {
-        const char *op;
-        TimeValue time;
-        Form form;
-        std::uint32_t v[4];
-    };
+    CallLog() = default;
+    CallLog(const CallLog &other);
+    CallLog(CallLog &&other) noexcept;
+    CallLog &operator=(CallLog other) noexcept;
+    ~CallLog();
 
-    // Reading, as from a vector of calls.
-    std::size_t size() const { return entries.size(); }
-    bool empty() const { return entries.empty(); }
+    // Reading, as from a vector of calls. Reading the calls in order costs
+    // a step each; reading one far behind the last one read starts over
+    // from the first.
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
     Call operator[](std::size_t i) const;
     Call front() const { return (*this)[0]; }
-    Call back() const { return (*this)[entries.size() - 1]; }
-    const Entry &entry(std::size_t i) const { return entries[i]; }
+    Call back() const { return (*this)[count_ - 1]; }
     // The text of one call's arguments.
     std::string Args(std::size_t i) const;
 
@@ -92,38 +110,95 @@ public:
         std::size_t at_;
     };
     const_iterator begin() const { return const_iterator(this, 0); }
-    const_iterator end() const { return const_iterator(this, entries.size()); }
+    const_iterator end() const { return const_iterator(this, count_); }
 
-    void reserve(std::size_t n) { entries.reserve(n); }
+    // Room for about n calls.
+    void reserve(std::size_t n);
     void clear(); // and gives back the log's storage
 
     // Appending, by the host's objects and interfaces.
-    void None(const char *op, TimeValue t = -1) { Add(op, t, Form::None); }
-    void Int(const char *op, int a, TimeValue t = -1) { Add(op, t, Form::Int).v[0] = Bits(a); }
-    void Ints(const char *op, int a, int b);
-    void Float(const char *op, float a, TimeValue t) { Add(op, t, Form::Float).v[0] = Bits(a); }
-    void Color(const char *op, const ::Color &c, TimeValue t);
-    void String(const char *op, const char *s);
-    void String(const char *op, const char *s, std::size_t length); // s not null, of that length
-    void IntFloat(const char *op, int a, float b, TimeValue t);
-    void IntColor(const char *op, int a, const ::Color &c, TimeValue t);
-    // An object by its id: `object` is what the stand-in made (null when the
-    // pointer was not one of its objects), `isNull` whether the pointer was
-    // null.
-    void Ref(const char *op, const Recorded *object, bool isNull);
-    void IntRef(const char *op, int a, const Recorded *object, bool isNull);
-    void StringInt(const char *op, const char *s, int a);
-    void Text(const char *op, const std::string &args, TimeValue t = -1);
+    void None(Op op, TimeValue t = -1) { Put<Form::None>(op, t); }
+    void Int(Op op, int a, TimeValue t = -1) { Put<Form::Int>(op, t, Bits(a)); }
+    void Ints(Op op, int a, int b) { Put<Form::Ints>(op, -1, Bits(a), Bits(b)); }
+    void Float(Op op, float a, TimeValue t) { Put<Form::Float>(op, t, Bits(a)); }
+    void Color(Op op, const ::Color &c, TimeValue t) { Put<Form::Color>(op, t, Bits(c.r), Bits(c.g), Bits(c.b)); }
+    void String(Op op, const char *s);
+    void String(Op op, const char *s, std::size_t length); // s not null, of that length
+    void IntFloat(Op op, int a, float b, TimeValue t) { Put<Form::IntFloat>(op, t, Bits(a), Bits(b)); }
+    void IntColor(Op op, int a, const ::Color &c, TimeValue t)
+    {
+        Put<Form::IntColor>(op, t, Bits(a), Bits(c.r), Bits(c.g), Bits(c.b));
+    }
+    void Ref(Op op, const Recorded *object, bool isNull);
+    void IntRef(Op op, int a, const Recorded *object, bool isNull);
+    void StringInt(Op op, const char *s, int a);
+    void Text(Op op, const std::string &args, TimeValue t = -1);
 
 private:
-    Entry &Add(const char *op, TimeValue t, Form form)
+    // The log is one run of 32-bit words, a call after the other: a head
+    // word (the operation's number in the upper half; the form, how the
+    // time is kept and whether a string is null in the lower), the time
+    // when it is neither -1 nor 0, then the argument values (floats by
+    // their bits, objects by their id, a string as its length and its
+    // bytes, padded to whole words). Most calls take two or three words.
+    struct Decoded;
+
+    // The head word of a call.
+    static constexpr std::uint32_t kFormMask = 0xFu;
+    static constexpr std::uint32_t kTimeShift = 4; // 2 bits: how the time is kept
+    static constexpr std::uint32_t kTimeNone = 0;  // -1, no time
+    static constexpr std::uint32_t kTimeZero = 1;  // 0
+    static constexpr std::uint32_t kTimeWord = 2;  // in the word after the head
+    static constexpr std::uint32_t kNullString = 1u << 6;
+    static constexpr std::uint32_t kOpShift = 16;
+
+    static constexpr std::uint32_t TimeKind(TimeValue t)
     {
-        Entry &e = entries.emplace_back();
-        e.op = op;
-        e.time = t;
-        e.form = form;
-        return e;
+        return t == -1 ? kTimeNone : t == 0 ? kTimeZero : kTimeWord;
     }
+    static constexpr std::uint32_t Head(Op op, std::uint32_t timeKind, Form form, std::uint32_t flags)
+    {
+        return (static_cast<std::uint32_t>(op) << kOpShift) | flags | (timeKind << kTimeShift) |
+               static_cast<std::uint32_t>(form);
+    }
+
+    // Appends a call of a form with fixed values. The time word is written
+    // in any case (a call without one has its first value written over
+    // it), so that the call is a run of stores without a branch; when the
+    // log has no room for it, the call is made again after the log has
+    // grown, so that the common path keeps nothing across a call.
+    template <Form F, class... V>
+    void Put(Op op, TimeValue t, V... values)
+    {
+        constexpr std::uint32_t kMost = 2 + sizeof...(V);
+        if (capacity_ - used_ < kMost)
+            return PutAfterGrowing<F>(op, t, values...);
+        const std::uint32_t timeKind = TimeKind(t);
+        std::uint32_t *p = words_ + used_;
+        p[0] = Head(op, timeKind, F, 0);
+        p[1] = static_cast<std::uint32_t>(t);
+        std::uint32_t *v = p + (timeKind == kTimeWord ? 2 : 1);
+        ((*v++ = values), ...);
+        used_ = static_cast<std::uint32_t>(v - words_);
+        ++count_;
+    }
+    template <Form F, class... V>
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    void PutAfterGrowing(Op op, TimeValue t, V... values)
+    {
+        Grow(2 + sizeof...(V));
+        Put<F>(op, t, values...);
+    }
+    // Appends a call whose values take `values` words and answers where
+    // they go.
+    std::uint32_t *Add(Op op, TimeValue t, Form form, std::uint32_t values, std::uint32_t flags = 0);
+    // Appends a call whose last value is a string of n bytes (s null: a
+    // null string); `values` words come before it.
+    std::uint32_t *AddWithString(Op op, TimeValue t, Form form, std::uint32_t values, const char *s,
+                                 std::size_t n);
+    void Grow(std::uint32_t n); // room for n more words
     static std::uint32_t Bits(int v) { return static_cast<std::uint32_t>(v); }
     static std::uint32_t Bits(float v)
     {
@@ -131,13 +206,14 @@ private:
         std::memcpy(&bits, &v, sizeof bits);
         return bits;
     }
-    void Keep(Entry &e, const char *s, std::size_t n); // copies s into the text store
-    void KeepString(Entry &e, const char *s);          // s, or null as null
-    void AppendString(std::string &out, const Entry &e) const;
-    void AppendArgs(std::string &out, const Entry &e) const;
+    Decoded At(std::size_t i) const;
+    static void AppendArgs(std::string &out, const Decoded &d);
 
-    std::vector<Entry, BlockAllocator<Entry>> entries;
-    std::basic_string<char, std::char_traits<char>, BlockAllocator<char>> texts;
+    std::uint32_t *words_ = nullptr;
+    std::uint32_t used_ = 0, capacity_ = 0; // in words
+    std::uint32_t count_ = 0;               // calls
+    // The call last read and the word it starts at.
+    mutable std::uint32_t readCall_ = 0, readWord_ = 0;
 };
 
 } // namespace standin
