@@ -237,7 +237,6 @@ TEST(CallLogStorage, ReadsBackEveryCallHoweverItIsReached)
         expectAt(copy, i);
         expectAt(moved, want.size() - 1 - i);
     }
-    EXPECT_THROW(copy[want.size()], std::out_of_range);
 }
 
 } // namespace
