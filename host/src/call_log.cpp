@@ -105,7 +105,6 @@ struct CallLog::Decoded {
     const std::uint32_t *v; // the fixed values
     const char *s;          // the string, or null
     std::uint32_t length;   // its length
-    std::uint32_t next;     // the word after the call
 };
 
 CallLog::CallLog(const CallLog &other) : count_(other.count_)
@@ -265,7 +264,6 @@ CallLog::Decoded CallLog::At(std::size_t i) const
             d.s = reinterpret_cast<const char *>(words_ + after + 1);
             after += 1 + WordsFor(d.length);
         }
-        d.next = after;
         if (call == i) {
             readCall_ = static_cast<std::uint32_t>(i);
             readWord_ = w;
