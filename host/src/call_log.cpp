@@ -86,7 +86,6 @@ constexpr bool HasString(CallLog::Form form)
 
 constexpr std::uint32_t WordsFor(std::size_t bytes) { return static_cast<std::uint32_t>((bytes + 3) / 4); }
 
-constexpr std::uint32_t kWordsPerCall = 3; // about, for reserve
 constexpr std::uint32_t kFirstWords = 8;
 
 } // namespace
@@ -146,11 +145,11 @@ void CallLog::clear()
     *this = CallLog();
 }
 
-void CallLog::reserve(std::size_t n)
+void CallLog::ReserveWords(std::size_t n)
 {
-    if (n > (UINT32_MAX - used_) / kWordsPerCall)
-        throw std::length_error("CallLog::reserve");
-    const std::uint32_t want = used_ + static_cast<std::uint32_t>(n) * kWordsPerCall;
+    if (n > UINT32_MAX / 2 - used_)
+        throw std::length_error("CallLog::ReserveWords");
+    const std::uint32_t want = used_ + static_cast<std::uint32_t>(n);
     if (want <= capacity_)
         return;
     auto *grown = static_cast<std::uint32_t *>(TakeBlock(want * sizeof(std::uint32_t)));

@@ -11,13 +11,15 @@ extern int assertionFailures; // counted by assert1
 namespace {
 
 // Room in a new object's call log for the calls an import makes on it, so
-// that the log is not regrown call after call (at most a few more come). A
-// material takes about twenty calls and three for each map channel: 25 with
-// two maps (67 words), 33 with three.
-constexpr size_t kMaterialCalls = 36;
-constexpr size_t kBitmapCalls = 16;
-constexpr size_t kNodeCalls = 8;
-constexpr size_t kOtherCalls = 4;
+// that the log is not regrown call after call, in words. A material with
+// two maps logs 25 calls in 67 words; with a mask, a composite and a
+// reflection 33 calls in 90. A bitmap logs 14 calls in 29 words, a node
+// five calls in about 24 (its transform as text), the other textures at
+// most three calls in 8.
+constexpr size_t kMaterialWords = 96;
+constexpr size_t kBitmapWords = 32;
+constexpr size_t kNodeWords = 32;
+constexpr size_t kOtherWords = 12;
 
 class ImportInterface final : public ImpInterface {
 public:
@@ -32,7 +34,7 @@ public:
         auto node = std::make_unique<NodeState>();
         node->rec.id = static_cast<int>(session.nodes.size());
         node->rec.cls = "Node";
-        node->rec.calls.reserve(kNodeCalls);
+        node->rec.calls.ReserveWords(kNodeWords);
         NodeState *p = node.get();
         session.nodes.push_back(std::move(node));
         ++session.nodesGiven;
@@ -108,13 +110,13 @@ std::unique_ptr<Session> &Current()
 }
 
 template <class T>
-T *AddTexture(const char *cls, size_t calls = kOtherCalls)
+T *AddTexture(const char *cls, size_t words = kOtherWords)
 {
     Session &s = CurrentSession();
     auto tex = std::make_unique<T>();
     tex->rec.id = static_cast<int>(s.textures.size());
     tex->rec.cls = cls;
-    tex->rec.calls.reserve(calls);
+    tex->rec.calls.ReserveWords(words);
     T *p = tex.get();
     s.textures.push_back(std::move(tex));
     return p;
@@ -202,13 +204,13 @@ StdMat2 *NewDefaultStdMat()
     auto mat = std::make_unique<MaterialState>();
     mat->rec.id = static_cast<int>(s.materials.size());
     mat->rec.cls = "StdMat2";
-    mat->rec.calls.reserve(kMaterialCalls);
+    mat->rec.calls.ReserveWords(kMaterialWords);
     MaterialState *p = mat.get();
     s.materials.push_back(std::move(mat));
     return p;
 }
 
-BitmapTex *NewDefaultBitmapTex() { return AddTexture<BitmapState>("BitmapTex", kBitmapCalls); }
+BitmapTex *NewDefaultBitmapTex() { return AddTexture<BitmapState>("BitmapTex", kBitmapWords); }
 MultiTex *NewDefaultMixTex() { return AddTexture<MultiState>("Mix"); }
 MultiTex *NewDefaultTintTex() { return AddTexture<MultiState>("Tint"); }
 MultiTex *NewDefaultCompositeTex() { return AddTexture<MultiState>("Composite"); }

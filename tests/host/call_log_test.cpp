@@ -179,7 +179,7 @@ TEST(CallLogStorage, ReadsBackEveryCallHoweverItIsReached)
     using standin::Op;
     const std::string bytes = "ABCDEFGHI";
     CallLog log;
-    log.reserve(2);
+    log.ReserveWords(2);
     std::vector<Call> want;
     for (int i = 0; i < 300; ++i) {
         const TimeValue t = i % 3 == 0 ? -1 : i % 3 == 1 ? 0 : 160 * i;

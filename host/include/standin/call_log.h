@@ -112,8 +112,9 @@ public:
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, count_); }
 
-    // Room for about n calls.
-    void reserve(std::size_t n);
+    // Room for n more words of calls: most calls take two or three (see
+    // below).
+    void ReserveWords(std::size_t n);
     void clear(); // and gives back the log's storage
 
     // Appending, by the host's objects and interfaces.
