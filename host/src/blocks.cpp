@@ -2,8 +2,11 @@
 // blocks from the rest of its newest slab.
 #include "standin/blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -44,20 +47,123 @@ struct SizeClass {
 SizeClass classes[kClasses];
 std::size_t bytesHeld = 0;
 
-// The memory of a slab, and its return. On Linux a slab is mapped with its
-// pages already in place: the first import of a process would otherwise
-// take each of them through a page fault of its own, one every 4 KiB, which
-// costs more than the import writes into the page.
+// The memory of a slab, and its return.
 #if defined(__linux__)
+// On Linux the slabs are carved from arenas of 2 MiB, aligned to 2 MiB and
+// offered to the kernel for a huge page each. The first import of a process
+// takes all its memory fresh: a page fault that clears 4 KiB costs more
+// than the import writes into the page, and one fault that clears 2 MiB
+// costs a fraction of 512 of them (where the kernel gives no huge page the
+// arena's pages are put in place at once instead). A released slab waits in
+// a pool for the next one taken; an arena goes back to the system, in
+// ReleaseFreeBlocks, once all the slabs carved from it are in the pool.
+constexpr std::size_t kArenaBytes = 2 * 1024 * 1024;
+constexpr std::size_t kSlabsPerArena = kArenaBytes / kSlabBytes;
+static_assert(kArenaBytes % kSlabBytes == 0, "an arena is whole slabs");
+
+struct Arena {
+    char *base;
+    std::size_t carved; // slabs carved from it so far
+    bool idle;          // every carved slab in the pool (ReleaseIdleArenas)
+};
+
+// Like the size classes, never destroyed (and so never unmapped at exit).
+std::vector<Arena> *arenas = nullptr;
+std::vector<void *> *slabPool = nullptr;
+
+char *MapArena()
+{
+    // Twice the size, so that an aligned arena lies inside; the rest goes.
+    void *m = mmap(nullptr, 2 * kArenaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    char *start = static_cast<char *>(m);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(start);
+    char *base = start + ((kArenaBytes - at % kArenaBytes) % kArenaBytes);
+    if (base != start)
+        munmap(start, static_cast<std::size_t>(base - start));
+    munmap(base + kArenaBytes, kArenaBytes - static_cast<std::size_t>(base - start));
+#if defined(MADV_HUGEPAGE)
+    madvise(base, kArenaBytes, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+    madvise(base, kArenaBytes, MADV_POPULATE_WRITE); // a kernel without it: pages on demand
+#endif
+    return base;
+}
+
 [[maybe_unused]] void *NewSlabMemory()
 {
-    void *m = mmap(nullptr, kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return m == MAP_FAILED ? nullptr : m;
+    if (!arenas) {
+        arenas = new std::vector<Arena>;
+        slabPool = new std::vector<void *>;
+    }
+    if (!slabPool->empty()) {
+        void *slab = slabPool->back();
+        slabPool->pop_back();
+        return slab;
+    }
+    if (arenas->empty() || arenas->back().carved == kSlabsPerArena) {
+        char *base = MapArena();
+        if (!base)
+            return nullptr;
+        arenas->push_back({base, 0, false});
+        // Room for every slab of the arenas so far: a released slab never
+        // needs the pool to grow.
+        slabPool->reserve(arenas->size() * kSlabsPerArena);
+    }
+    Arena &a = arenas->back();
+    return a.base + kSlabBytes * a.carved++;
 }
-[[maybe_unused]] void FreeSlabMemory(void *slab) { munmap(slab, kSlabBytes); }
+
+[[maybe_unused]] void FreeSlabMemory(void *slab) { slabPool->push_back(slab); }
+
+// Unmaps the arenas all of whose carved slabs are in the pool. Only the
+// newest arena can have slabs left to carve; it stays the last one.
+void ReleaseIdleArenas() noexcept
+{
+    if (!arenas || slabPool->empty())
+        return;
+    std::sort(slabPool->begin(), slabPool->end(), std::less<void *>());
+    std::sort(arenas->begin(), arenas->end(),
+              [](const Arena &x, const Arena &y) { return std::less<char *>()(x.base, y.base); });
+    auto arenaOf = [](const void *slab) {
+        return reinterpret_cast<std::uintptr_t>(slab) / kArenaBytes * kArenaBytes;
+    };
+    // Sweeps the sorted pool along the sorted arenas.
+    std::size_t at = 0;
+    for (Arena &a : *arenas) {
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(a.base);
+        while (at < slabPool->size() && arenaOf((*slabPool)[at]) < base)
+            ++at;
+        std::size_t pooled = 0;
+        while (at + pooled < slabPool->size() && arenaOf((*slabPool)[at + pooled]) == base)
+            ++pooled;
+        a.idle = pooled == a.carved;
+        at += pooled;
+    }
+    auto idle = [&](void *slab) {
+        const std::uintptr_t base = arenaOf(slab);
+        const auto it = std::lower_bound(arenas->begin(), arenas->end(), base, [](const Arena &x, std::uintptr_t b) {
+            return reinterpret_cast<std::uintptr_t>(x.base) < b;
+        });
+        return it->idle; // every pooled slab lies in an arena
+    };
+    slabPool->erase(std::remove_if(slabPool->begin(), slabPool->end(), idle), slabPool->end());
+    for (const Arena &a : *arenas) {
+        if (a.idle)
+            munmap(a.base, kArenaBytes);
+    }
+    arenas->erase(std::remove_if(arenas->begin(), arenas->end(), [](const Arena &x) { return x.idle; }),
+                  arenas->end());
+    const auto open = std::find_if(arenas->begin(), arenas->end(), [](const Arena &x) { return x.carved < kSlabsPerArena; });
+    if (open != arenas->end())
+        std::iter_swap(open, arenas->end() - 1);
+}
 #else
 [[maybe_unused]] void *NewSlabMemory() { return std::malloc(kSlabBytes); }
 [[maybe_unused]] void FreeSlabMemory(void *slab) { std::free(slab); }
+void ReleaseIdleArenas() noexcept {}
 #endif
 
 #if !defined(VANTREL_ADDRESS_SANITIZER)
@@ -172,6 +278,7 @@ void ReleaseFreeBlocks() noexcept
         }
         c = SizeClass{};
     }
+    ReleaseIdleArenas();
 }
 
 std::size_t BlockBytesHeld() noexcept { return bytesHeld; }

@@ -114,6 +114,46 @@ TEST_F(BlocksTest, SlabsGoBackOnlyForClassesWithNothingInUse)
     EXPECT_EQ(BlockBytesHeld(), 0u);
 }
 
+// Slabs released with their class are taken again by other classes, and
+// memory that goes back to the system is never handed out again: several
+// megabytes of two classes interleaved, one class released and its slabs
+// given back, then the other class's blocks are still whole and new blocks
+// of a third class, taken from the slabs given back, are disjoint from them.
+TEST_F(BlocksTest, SlabsGivenBackServeOtherClassesAndLiveBlocksStayWhole)
+{
+    if (!Pooled())
+        GTEST_SKIP() << "blocks are not pooled in this build";
+    constexpr std::size_t kKept = 48, kFreed = 1024, kNew = 2048;
+    std::vector<unsigned char *> kept, freed;
+    for (int i = 0; i < 6000; ++i) { // about 6 MiB freed, 280 KiB kept
+        freed.push_back(static_cast<unsigned char *>(TakeBlock(kFreed)));
+        kept.push_back(static_cast<unsigned char *>(TakeBlock(kKept)));
+        std::memset(kept.back(), i & 0xFF, kKept);
+    }
+    for (unsigned char *p : freed)
+        GiveBlock(p, kFreed);
+    ReleaseFreeBlocks();
+    std::vector<unsigned char *> fresh;
+    for (int i = 0; i < 3000; ++i) {
+        fresh.push_back(static_cast<unsigned char *>(TakeBlock(kNew)));
+        std::memset(fresh.back(), 0xA5, kNew);
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        for (std::size_t k = 0; k < kKept; ++k)
+            ASSERT_EQ(kept[i][k], static_cast<unsigned char>(i & 0xFF)) << i;
+    }
+    for (unsigned char *p : fresh)
+        GiveBlock(p, kNew);
+    for (unsigned char *p : kept)
+        GiveBlock(p, kKept);
+    ReleaseFreeBlocks();
+    EXPECT_EQ(BlockBytesHeld(), 0u);
+    // Everything given back: what comes next is mapped anew and usable.
+    void *again = TakeBlock(kFreed);
+    std::memset(again, 0, kFreed);
+    GiveBlock(again, kFreed);
+}
+
 // The session's objects live in blocks; once a new session has released
 // them, their slabs can go back too.
 TEST_F(BlocksTest, ASessionsObjectsGoBackWithTheSession)
