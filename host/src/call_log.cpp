@@ -145,6 +145,17 @@ void CallLog::clear()
     *this = CallLog();
 }
 
+void CallLog::Reallocate(std::uint32_t capacity)
+{
+    auto *grown = static_cast<std::uint32_t *>(TakeBlock(capacity * sizeof(std::uint32_t)));
+    if (words_) {
+        std::memcpy(grown, words_, used_ * sizeof(std::uint32_t));
+        GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
+    }
+    words_ = grown;
+    capacity_ = capacity;
+}
+
 void CallLog::ReserveWords(std::size_t n)
 {
     if (n > UINT32_MAX / 2 - used_)
@@ -152,13 +163,7 @@ void CallLog::ReserveWords(std::size_t n)
     const std::uint32_t want = used_ + static_cast<std::uint32_t>(n);
     if (want <= capacity_)
         return;
-    auto *grown = static_cast<std::uint32_t *>(TakeBlock(want * sizeof(std::uint32_t)));
-    if (words_) {
-        std::memcpy(grown, words_, used_ * sizeof(std::uint32_t));
-        GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
-    }
-    words_ = grown;
-    capacity_ = want;
+    Reallocate(want);
 }
 
 void CallLog::Grow(std::uint32_t n)
@@ -168,13 +173,7 @@ void CallLog::Grow(std::uint32_t n)
     std::uint32_t want = capacity_ ? capacity_ : kFirstWords;
     while (want < used_ + n)
         want *= 2;
-    auto *grown = static_cast<std::uint32_t *>(TakeBlock(want * sizeof(std::uint32_t)));
-    if (words_) {
-        std::memcpy(grown, words_, used_ * sizeof(std::uint32_t));
-        GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
-    }
-    words_ = grown;
-    capacity_ = want;
+    Reallocate(want);
 }
 
 std::uint32_t *CallLog::Add(Op op, TimeValue t, Form form, std::uint32_t values, std::uint32_t flags)
