@@ -130,26 +130,21 @@ void ReleaseIdleArenas() noexcept
     auto arenaOf = [](const void *slab) {
         return reinterpret_cast<std::uintptr_t>(slab) / kArenaBytes * kArenaBytes;
     };
-    // Sweeps the sorted pool along the sorted arenas.
-    std::size_t at = 0;
+    // Sweeps the sorted pool along the sorted arenas (every pooled slab
+    // lies in one), keeping the slabs of the arenas that stay.
+    std::vector<void *> &pool = *slabPool;
+    std::size_t at = 0, kept = 0;
     for (Arena &a : *arenas) {
         const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(a.base);
-        while (at < slabPool->size() && arenaOf((*slabPool)[at]) < base)
-            ++at;
-        std::size_t pooled = 0;
-        while (at + pooled < slabPool->size() && arenaOf((*slabPool)[at + pooled]) == base)
-            ++pooled;
-        a.idle = pooled == a.carved;
-        at += pooled;
+        std::size_t end = at;
+        while (end < pool.size() && arenaOf(pool[end]) == base)
+            ++end;
+        a.idle = end - at == a.carved;
+        for (std::size_t i = at; !a.idle && i < end; ++i)
+            pool[kept++] = pool[i];
+        at = end;
     }
-    auto idle = [&](void *slab) {
-        const std::uintptr_t base = arenaOf(slab);
-        const auto it = std::lower_bound(arenas->begin(), arenas->end(), base, [](const Arena &x, std::uintptr_t b) {
-            return reinterpret_cast<std::uintptr_t>(x.base) < b;
-        });
-        return it->idle; // every pooled slab lies in an arena
-    };
-    slabPool->erase(std::remove_if(slabPool->begin(), slabPool->end(), idle), slabPool->end());
+    pool.resize(kept);
     for (const Arena &a : *arenas) {
         if (a.idle)
             munmap(a.base, kArenaBytes);

@@ -23,8 +23,10 @@ namespace standin {
 HOSTAPI void *TakeBlock(std::size_t size);
 // Gives back a block taken with the same size.
 HOSTAPI void GiveBlock(void *block, std::size_t size) noexcept;
-// Returns to the general allocator the slabs of every size of which no
-// block is in use (after a session has released its objects).
+// Gives back the slabs of every size of which no block is in use (after a
+// session has released its objects): to the general allocator, or on
+// Linux to a pool of slabs, whose arenas go back to the system once all
+// their slabs are in it.
 HOSTAPI void ReleaseFreeBlocks() noexcept;
 // Bytes held in slabs, in use or free.
 HOSTAPI std::size_t BlockBytesHeld() noexcept;
