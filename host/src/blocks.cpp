@@ -34,7 +34,7 @@ struct Slab {
 // list. When the last block of a class in use is released, the class starts
 // over at its first slab, so that the next import takes its blocks in
 // address order again instead of from a list that leads all over the slabs.
-struct SizeClass {
+struct alignas(64) SizeClass { // a line each, found by a shift
     FreeBlock *free;
     char *rest; // the uncarved part of slab `current`
     char *restEnd;
@@ -207,47 +207,38 @@ namespace {
 
 // With VANTREL_PLAIN_BLOCKS set in the environment every block is the
 // general allocator's own, so that a memory checker sees each object's
-// life. Decided once, before the first block is taken.
-bool PlainBlocks()
+// life. Decided once, by the first block taken or given back.
+enum BlockMode { kUndecided, kClassBlocks, kPlainBlocks };
+BlockMode blockMode = kUndecided;
+
+BlockMode DecideBlockMode()
 {
-    static const bool plain = std::getenv("VANTREL_PLAIN_BLOCKS") != nullptr;
-    return plain;
+    if (blockMode == kUndecided)
+        blockMode = std::getenv("VANTREL_PLAIN_BLOCKS") != nullptr ? kPlainBlocks : kClassBlocks;
+    return blockMode;
 }
 
-} // namespace
-
-void *TakeBlock(std::size_t size)
+// A block off the class's free list, or else from the rest of its slab;
+// null when it has neither.
+inline void *TakeFromClass(SizeClass &c, std::size_t blockSize)
 {
-    if (size == 0)
-        size = 1;
-    if (size > kLargest || PlainBlocks())
-        return ::operator new(size);
-    SizeClass &c = classes[ClassOf(size)];
     if (FreeBlock *b = c.free) {
         c.free = b->next;
         ++c.inUse;
         return b;
     }
-    const std::size_t blockSize = (ClassOf(size) + 1) * kGrain;
     if (static_cast<std::size_t>(c.restEnd - c.rest) < blockSize)
-        NextSlab(c, blockSize);
+        return nullptr;
     void *p = c.rest;
     c.rest += blockSize;
     ++c.inUse;
     return p;
 }
 
-void GiveBlock(void *block, std::size_t size) noexcept
+// A block onto its class's free list; the class's last block in use makes
+// it start over at its first slab.
+inline void GiveToClass(SizeClass &c, void *block)
 {
-    if (!block)
-        return;
-    if (size == 0)
-        size = 1;
-    if (size > kLargest || PlainBlocks()) {
-        ::operator delete(block);
-        return;
-    }
-    SizeClass &c = classes[ClassOf(size)];
     if (--c.inUse == 0) {
         c.free = nullptr;
         c.current = nullptr;
@@ -257,6 +248,65 @@ void GiveBlock(void *block, std::size_t size) noexcept
     FreeBlock *b = static_cast<FreeBlock *>(block);
     b->next = c.free;
     c.free = b;
+}
+
+// Everything else: the general allocator's blocks (size 0 taken as 1), the
+// first block and the move to a class's next slab. Out of line, so that
+// the common paths keep no registers of their own.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void *TakeBlockSlowly(std::size_t size)
+{
+    if (size == 0)
+        size = 1;
+    if (size > kLargest || DecideBlockMode() == kPlainBlocks)
+        return ::operator new(size);
+    SizeClass &c = classes[ClassOf(size)];
+    const std::size_t blockSize = (ClassOf(size) + 1) * kGrain;
+    if (void *p = TakeFromClass(c, blockSize))
+        return p;
+    NextSlab(c, blockSize);
+    return TakeFromClass(c, blockSize);
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void GiveBlockSlowly(void *block, std::size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (size == 0)
+        size = 1;
+    if (size > kLargest || DecideBlockMode() == kPlainBlocks)
+        ::operator delete(block);
+    else
+        GiveToClass(classes[ClassOf(size)], block);
+}
+
+} // namespace
+
+// The common paths: a size of a class (size 0 wraps round to a class far
+// past the last one and takes the slow path), once the blocks are known to
+// be the classes' own.
+void *TakeBlock(std::size_t size)
+{
+    const std::size_t k = ClassOf(size);
+    if (k < kClasses && blockMode == kClassBlocks) {
+        if (void *p = TakeFromClass(classes[k], (k + 1) * kGrain))
+            return p;
+    }
+    return TakeBlockSlowly(size);
+}
+
+void GiveBlock(void *block, std::size_t size) noexcept
+{
+    const std::size_t k = ClassOf(size);
+    if (block && k < kClasses && blockMode == kClassBlocks)
+        GiveToClass(classes[k], block);
+    else
+        GiveBlockSlowly(block, size);
 }
 
 #endif

@@ -113,7 +113,7 @@ template <class T>
 T *AddTexture(const char *cls, size_t words = kOtherWords)
 {
     Session &s = CurrentSession();
-    auto tex = std::make_unique<T>();
+    std::unique_ptr<T> tex(new T); // see NewDefaultStdMat
     tex->rec.id = static_cast<int>(s.textures.size());
     tex->rec.cls = cls;
     tex->rec.calls.ReserveWords(words);
@@ -201,7 +201,10 @@ using namespace standin;
 StdMat2 *NewDefaultStdMat()
 {
     Session &s = CurrentSession();
-    auto mat = std::make_unique<MaterialState>();
+    // `new T`, not make_unique: every member has its initialiser, and a
+    // value-initialised object of a class without a constructor of its own
+    // is first cleared to zero, all 300 bytes of it.
+    std::unique_ptr<MaterialState> mat(new MaterialState);
     mat->rec.id = static_cast<int>(s.materials.size());
     mat->rec.cls = "StdMat2";
     mat->rec.calls.ReserveWords(kMaterialWords);
