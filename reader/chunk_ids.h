@@ -80,6 +80,8 @@ enum class ChunkRole : uint8_t {
     Rotation,        // rotation angle: sine and cosine
     MapColour,       // the map colour named by `value`
 };
+// The number of roles (the last one's value + 1).
+inline constexpr size_t kChunkRoleCount = static_cast<size_t>(ChunkRole::MapColour) + 1;
 
 // Record and map fields that a chunk names in ChunkInfo::value.
 enum ChunkField : uint16_t {

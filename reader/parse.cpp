@@ -1,7 +1,10 @@
 // The recursive chunk parser: the frame, the library and entry walks, and
 // the handlers of the material properties and of the map parameters.
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "gamma.h"
 #include "reader/stream.h"
@@ -271,129 +274,143 @@ int ParseChunkBody(FILE *f, const ChunkHeader &h, void *destination, uint8_t pla
     return HandleChunk(f, *c, h.length - kChunkHeaderSize, destination);
 }
 
+} // namespace reader_internal
+
+namespace {
+
+// The handler of the chunks of role R. Each role has a function of its
+// own, reached from HandleChunk by one jump through a table, so that a
+// leaf saves only the registers its own small work needs: one function
+// for every role saved all of them for each of the some forty chunks an
+// entry has.
+template <ChunkRole R>
+READER_NOINLINE int HandleRole(FILE *f, const ChunkInfo &c, uint32_t remaining, void *destination)
+{
+    using Role = ChunkRole;
+    // A fixed payload goes to the current record or to the destination;
+    // each payload is read before that is checked.
+    auto toRecord = [&](auto store) {
+        return FixedPayload<R>(f, remaining, [&c, store](const uint32_t *w) {
+            READ_CHECK(readerScratch.currentRecord);
+            store(readerScratch.currentRecord, c, w);
+            return 1;
+        });
+    };
+    auto toDestination = [&](auto store) {
+        return FixedPayload<R>(f, remaining, [destination, store](const uint32_t *w) {
+            READ_CHECK(destination);
+            store(destination, w);
+            return 1;
+        });
+    };
+    // A leaf of a parent: its value is kept for the parent.
+    auto toScratch = [&](auto store) {
+        return FixedPayload<R>(f, remaining, [store](const uint32_t *w) {
+            store(readerScratch, w);
+            return 1;
+        });
+    };
+    using Scratch = ReaderScratch;
+    using Record = MaterialRecord;
+    using W = const uint32_t *;
+
+    if constexpr (R == Role::Library) {
+        return ReadLibrary(f, remaining);
+    } else if constexpr (R == Role::Entry) {
+        return ReadEntry(f, remaining);
+    } else if constexpr (R == Role::ColourParent) {
+        return ReadColourParent(f, static_cast<RGB24 *>(destination), remaining);
+    } else if constexpr (R == Role::PercentParent) {
+        return ReadPercentParent(f, c, remaining);
+    } else if constexpr (R == Role::MapChannel) {
+        return MapChannel(f, c.value, remaining);
+    } else if constexpr (R == Role::MaskChannel) {
+        return MaskChannel(f, c.value, remaining);
+    } else if constexpr (R == Role::MapSxp) {
+        return SxpData(f, c.value, remaining, 0);
+    } else if constexpr (R == Role::MaskSxp) {
+        return SxpData(f, c.value, remaining, 1);
+    } else if constexpr (R == Role::String) {
+        return ReadStringChunk(f, static_cast<char *>(destination), remaining);
+    } else if constexpr (R == Role::ColourFloat) {
+        return toScratch([](Scratch &s, W w) { s.lastColor = ColourFromFloats(w); });
+    } else if constexpr (R == Role::ColourByte) {
+        return toScratch([](Scratch &s, W w) { s.lastColor = ColourFromWord(w[0]); });
+    } else if constexpr (R == Role::ColourLinear) {
+        return toScratch([](Scratch &s, W w) { s.lastLinearColor = ColourFromWord(w[0]); });
+    } else if constexpr (R == Role::PercentInt || R == Role::AmountInt) {
+        return toScratch([](Scratch &s, W w) { s.lastPercent = static_cast<int16_t>(w[0]); });
+    } else if constexpr (R == Role::PercentFloat) {
+        return toScratch([](Scratch &s, W w) {
+            s.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
+        });
+    } else if constexpr (R == Role::Ignored) {
+        return FixedPayload<R>(f, remaining, [](W) { return 1; });
+    } else if constexpr (R == Role::Switch) {
+        return toRecord([](Record *r, const ChunkInfo &row, W) { r->flags |= row.value; });
+    } else if constexpr (R == Role::OptionSwitch) {
+        return toRecord([](Record *r, const ChunkInfo &row, W) {
+            r->optionFlags = static_cast<int16_t>(r->optionFlags | row.value);
+        });
+    } else if constexpr (R == Role::SelfIllumSwitch) {
+        return toRecord([](Record *r, const ChunkInfo &row, W) {
+            r->flags |= row.value;
+            r->selfIllum = 100;
+        });
+    } else if constexpr (R == Role::WireSize) {
+        return toRecord([](Record *r, const ChunkInfo &, W w) { r->wireSize = FloatFromWord(w[0]); });
+    } else if constexpr (R == Role::Shading) {
+        return toRecord([](Record *r, const ChunkInfo &, W w) { r->shading = static_cast<int16_t>(w[0]); });
+    } else if constexpr (R == Role::Tiling) {
+        return toDestination([](void *d, W w) { *static_cast<uint16_t *>(d) = static_cast<uint16_t>(w[0]); });
+    } else if constexpr (R == Role::OldTiling) {
+        return toDestination([](void *d, W w) {
+            uint16_t tiling = static_cast<uint16_t>(w[0]);
+            if (tiling & TF_DECAL)
+                tiling |= TF_NO_TILE;
+            *static_cast<uint16_t *>(d) = tiling;
+        });
+    } else if constexpr (R == Role::MapFloat) {
+        return toDestination([](void *d, W w) { *static_cast<float *>(d) = FloatFromWord(w[0]); });
+    } else if constexpr (R == Role::OldBlur) {
+        return toDestination([](void *d, W w) { *static_cast<float *>(d) = OldBlur(FloatFromWord(w[0])); });
+    } else if constexpr (R == Role::MapColour) {
+        return toDestination([](void *d, W w) { *static_cast<RGB24 *>(d) = ColourFromWord(w[0]); });
+    } else if constexpr (R == Role::Rotation) {
+        return toDestination([](void *d, W w) { StoreRotation(static_cast<MapParams *>(d), w[0]); });
+    } else if constexpr (R == Role::Reflection) {
+        return toDestination([](void *d, W w) {
+            auto *params = static_cast<MapParams *>(d);
+            params->cubicShade = static_cast<uint8_t>(w[0]);
+            params->cubicAntialias = static_cast<uint8_t>(w[0] >> 8);
+            params->tiling = static_cast<uint16_t>(w[0] >> 16);
+            params->cubicSize = static_cast<int32_t>(w[1]);
+            params->cubicNth = static_cast<int32_t>(w[2]);
+        });
+    } else {
+        static_assert(R != R, "every role has its handler");
+    }
+}
+
+template <std::size_t... I>
+constexpr std::array<int (*)(FILE *, const ChunkInfo &, uint32_t, void *), sizeof...(I)>
+RoleHandlers(std::index_sequence<I...>)
+{
+    return {&HandleRole<static_cast<ChunkRole>(I)>...};
+}
+
+constexpr auto kRoleHandlers = RoleHandlers(std::make_index_sequence<kChunkRoleCount>());
+
+} // namespace
+
+namespace reader_internal {
+
 int HandleChunk(FILE *f, const ChunkInfo &c, uint32_t remaining, void *destination)
 {
-    auto *params = static_cast<MapParams *>(destination);
-    // Each payload is read before its destination is checked.
-    auto toRecord = [&](auto store) {
-        return [store](const uint32_t *w) {
-            READ_CHECK(readerScratch.currentRecord);
-            store(readerScratch.currentRecord, w);
-            return 1;
-        };
-    };
-    auto toDestination = [destination](auto store) {
-        return [destination, store](const uint32_t *w) {
-            READ_CHECK(destination);
-            store(w);
-            return 1;
-        };
-    };
-
-    using R = ChunkRole;
-    switch (c.role) {
-    case R::Library: return ReadLibrary(f, remaining);
-    case R::Entry: return ReadEntry(f, remaining);
-    case R::ColourParent: return ReadColourParent(f, static_cast<RGB24 *>(destination), remaining);
-    case R::PercentParent: return ReadPercentParent(f, c, remaining);
-    case R::MapChannel: return MapChannel(f, c.value, remaining);
-    case R::MaskChannel: return MaskChannel(f, c.value, remaining);
-    case R::MapSxp: return SxpData(f, c.value, remaining, 0);
-    case R::MaskSxp: return SxpData(f, c.value, remaining, 1);
-    case R::String: return ReadStringChunk(f, static_cast<char *>(destination), remaining);
-
-    case R::ColourFloat:
-        return FixedPayload<R::ColourFloat>(f, remaining, [](const uint32_t *w) {
-            readerScratch.lastColor = ColourFromFloats(w);
-            return 1;
-        });
-    case R::ColourByte:
-        return FixedPayload<R::ColourByte>(f, remaining, [](const uint32_t *w) {
-            readerScratch.lastColor = ColourFromWord(w[0]);
-            return 1;
-        });
-    case R::ColourLinear:
-        return FixedPayload<R::ColourLinear>(f, remaining, [](const uint32_t *w) {
-            readerScratch.lastLinearColor = ColourFromWord(w[0]);
-            return 1;
-        });
-    case R::PercentInt:
-        return FixedPayload<R::PercentInt>(f, remaining, [](const uint32_t *w) {
-            readerScratch.lastPercent = static_cast<int16_t>(w[0]);
-            return 1;
-        });
-    case R::AmountInt:
-        return FixedPayload<R::AmountInt>(f, remaining, [](const uint32_t *w) {
-            readerScratch.lastPercent = static_cast<int16_t>(w[0]);
-            return 1;
-        });
-    case R::PercentFloat:
-        return FixedPayload<R::PercentFloat>(f, remaining, [](const uint32_t *w) {
-            readerScratch.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
-            return 1;
-        });
-    case R::Ignored:
-        return FixedPayload<R::Ignored>(f, remaining, [](const uint32_t *) { return 1; });
-
-    case R::Switch:
-        return FixedPayload<R::Switch>(f, remaining, toRecord([&c](MaterialRecord *r, const uint32_t *) {
-                                           r->flags |= c.value;
-                                       }));
-    case R::OptionSwitch:
-        return FixedPayload<R::OptionSwitch>(f, remaining, toRecord([&c](MaterialRecord *r, const uint32_t *) {
-                                                 r->optionFlags = static_cast<int16_t>(r->optionFlags | c.value);
-                                             }));
-    case R::SelfIllumSwitch:
-        return FixedPayload<R::SelfIllumSwitch>(f, remaining, toRecord([&c](MaterialRecord *r, const uint32_t *) {
-                                                    r->flags |= c.value;
-                                                    r->selfIllum = 100;
-                                                }));
-    case R::WireSize:
-        return FixedPayload<R::WireSize>(f, remaining, toRecord([](MaterialRecord *r, const uint32_t *w) {
-                                             r->wireSize = FloatFromWord(w[0]);
-                                         }));
-    case R::Shading:
-        return FixedPayload<R::Shading>(f, remaining, toRecord([](MaterialRecord *r, const uint32_t *w) {
-                                            r->shading = static_cast<int16_t>(w[0]);
-                                        }));
-
-    case R::Tiling:
-        return FixedPayload<R::Tiling>(f, remaining, toDestination([destination](const uint32_t *w) {
-                                           *static_cast<uint16_t *>(destination) = static_cast<uint16_t>(w[0]);
-                                       }));
-    case R::OldTiling:
-        return FixedPayload<R::OldTiling>(f, remaining, toDestination([destination](const uint32_t *w) {
-                                              uint16_t tiling = static_cast<uint16_t>(w[0]);
-                                              if (tiling & TF_DECAL)
-                                                  tiling |= TF_NO_TILE;
-                                              *static_cast<uint16_t *>(destination) = tiling;
-                                          }));
-    case R::MapFloat:
-        return FixedPayload<R::MapFloat>(f, remaining, toDestination([destination](const uint32_t *w) {
-                                             *static_cast<float *>(destination) = FloatFromWord(w[0]);
-                                         }));
-    case R::OldBlur:
-        return FixedPayload<R::OldBlur>(f, remaining, toDestination([destination](const uint32_t *w) {
-                                            *static_cast<float *>(destination) = OldBlur(FloatFromWord(w[0]));
-                                        }));
-    case R::MapColour:
-        return FixedPayload<R::MapColour>(f, remaining, toDestination([destination](const uint32_t *w) {
-                                              *static_cast<RGB24 *>(destination) = ColourFromWord(w[0]);
-                                          }));
-    case R::Rotation:
-        return FixedPayload<R::Rotation>(f, remaining, toDestination([params](const uint32_t *w) {
-                                             StoreRotation(params, w[0]);
-                                         }));
-    case R::Reflection:
-        return FixedPayload<R::Reflection>(f, remaining, toDestination([params](const uint32_t *w) {
-                                               params->cubicShade = static_cast<uint8_t>(w[0]);
-                                               params->cubicAntialias = static_cast<uint8_t>(w[0] >> 8);
-                                               params->tiling = static_cast<uint16_t>(w[0] >> 16);
-                                               params->cubicSize = static_cast<int32_t>(w[1]);
-                                               params->cubicNth = static_cast<int32_t>(w[2]);
-                                           }));
-    }
-    return ReadFailed();
+    const auto role = static_cast<std::size_t>(c.role);
+    if (role >= kRoleHandlers.size())
+        return ReadFailed();
+    return kRoleHandlers[role](f, c, remaining, destination);
 }
 
 } // namespace reader_internal

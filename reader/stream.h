@@ -11,6 +11,14 @@
 #include "chunk_ids.h"
 #include "reader.h"
 
+// A function kept out of its callers, for the registers it saves or the
+// code it would bring into a hot loop.
+#if defined(__GNUC__)
+#define READER_NOINLINE __attribute__((noinline))
+#else
+#define READER_NOINLINE
+#endif
+
 namespace reader_internal {
 
 // Every failure of a read passes through here (one place for a
