@@ -5,27 +5,12 @@ using namespace reader_internal;
 
 namespace {
 
-// ChunkField to map field.
-constexpr float MapParams::*kMapFloats[] = {
-    &MapParams::blur, &MapParams::uScale, &MapParams::vScale, &MapParams::uOffset, &MapParams::vOffset};
-constexpr RGB24 MapParams::*kMapColours[] = {
-    &MapParams::tint1, &MapParams::tint2, &MapParams::redTint, &MapParams::greenTint, &MapParams::blueTint};
-
-static_assert(sizeof kMapFloats / sizeof kMapFloats[0] == FD_TINT1 - FD_BLUR, "map floats");
-static_assert(sizeof kMapColours / sizeof kMapColours[0] == FD_COUNT - FD_TINT1, "map colours");
-
-// Where a map parameter chunk stores its value in the params.
+// Where a map parameter chunk stores its value: a file name in the
+// params' field, every other parameter in the params themselves, its
+// handler finding the field from the chunk's row.
 void *MapTarget(MapParams *p, const ChunkInfo &c)
 {
-    switch (c.role) {
-    case ChunkRole::String: return p->fileName;
-    case ChunkRole::Tiling:
-    case ChunkRole::OldTiling: return &p->tiling;
-    case ChunkRole::MapFloat:
-    case ChunkRole::OldBlur: return &(p->*kMapFloats[c.value - FD_BLUR]);
-    case ChunkRole::MapColour: return &(p->*kMapColours[c.value - FD_TINT1]);
-    default: return p; // the rotation writes its sine and cosine pair
-    }
+    return c.role == ChunkRole::String ? static_cast<void *>(p->fileName) : p;
 }
 
 // The amount a percentage leaf of a map channel gives: the bump channel

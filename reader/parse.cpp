@@ -25,8 +25,16 @@ constexpr int16_t MaterialRecord::*kPercentFields[] = {
     &MaterialRecord::shininess, &MaterialRecord::shinStrength, &MaterialRecord::transparency,
     &MaterialRecord::falloff,   &MaterialRecord::reflectBlur,  &MaterialRecord::selfIllum};
 
+// ChunkField to map field.
+constexpr float MapParams::*kMapFloats[] = {
+    &MapParams::blur, &MapParams::uScale, &MapParams::vScale, &MapParams::uOffset, &MapParams::vOffset};
+constexpr RGB24 MapParams::*kMapColours[] = {
+    &MapParams::tint1, &MapParams::tint2, &MapParams::redTint, &MapParams::greenTint, &MapParams::blueTint};
+
 static_assert(sizeof kColourFields / sizeof kColourFields[0] == FD_SHININESS - FD_AMBIENT, "colour fields");
 static_assert(sizeof kPercentFields / sizeof kPercentFields[0] == FD_BLUR - FD_SHININESS, "percentage fields");
+static_assert(sizeof kMapFloats / sizeof kMapFloats[0] == FD_TINT1 - FD_BLUR, "map floats");
+static_assert(sizeof kMapColours / sizeof kMapColours[0] == FD_COUNT - FD_TINT1, "map colours");
 
 constexpr float kDegreesToRadians = 0.017453292f; // pi / 180 in single precision
 constexpr float kOldBlurScale = 0.14285715f;      // 1 / 7 in single precision
@@ -296,10 +304,12 @@ READER_NOINLINE int HandleRole(FILE *f, const ChunkInfo &c, uint32_t remaining, 
             return 1;
         });
     };
-    auto toDestination = [&](auto store) {
-        return FixedPayload<R>(f, remaining, [destination, store](const uint32_t *w) {
+    // A map parameter's destination is the map's params (or the slot's
+    // reflection settings).
+    auto toParams = [&](auto store) {
+        return FixedPayload<R>(f, remaining, [&c, destination, store](const uint32_t *w) {
             READ_CHECK(destination);
-            store(destination, w);
+            store(static_cast<MapParams *>(destination), c, w);
             return 1;
         });
     };
@@ -362,30 +372,35 @@ READER_NOINLINE int HandleRole(FILE *f, const ChunkInfo &c, uint32_t remaining, 
     } else if constexpr (R == Role::Shading) {
         return toRecord([](Record *r, const ChunkInfo &, W w) { r->shading = static_cast<int16_t>(w[0]); });
     } else if constexpr (R == Role::Tiling) {
-        return toDestination([](void *d, W w) { *static_cast<uint16_t *>(d) = static_cast<uint16_t>(w[0]); });
+        return toParams([](MapParams *p, const ChunkInfo &, W w) { p->tiling = static_cast<uint16_t>(w[0]); });
     } else if constexpr (R == Role::OldTiling) {
-        return toDestination([](void *d, W w) {
+        return toParams([](MapParams *p, const ChunkInfo &, W w) {
             uint16_t tiling = static_cast<uint16_t>(w[0]);
             if (tiling & TF_DECAL)
                 tiling |= TF_NO_TILE;
-            *static_cast<uint16_t *>(d) = tiling;
+            p->tiling = tiling;
         });
     } else if constexpr (R == Role::MapFloat) {
-        return toDestination([](void *d, W w) { *static_cast<float *>(d) = FloatFromWord(w[0]); });
+        return toParams([](MapParams *p, const ChunkInfo &row, W w) {
+            p->*kMapFloats[row.value - FD_BLUR] = FloatFromWord(w[0]);
+        });
     } else if constexpr (R == Role::OldBlur) {
-        return toDestination([](void *d, W w) { *static_cast<float *>(d) = OldBlur(FloatFromWord(w[0])); });
+        return toParams([](MapParams *p, const ChunkInfo &row, W w) {
+            p->*kMapFloats[row.value - FD_BLUR] = OldBlur(FloatFromWord(w[0]));
+        });
     } else if constexpr (R == Role::MapColour) {
-        return toDestination([](void *d, W w) { *static_cast<RGB24 *>(d) = ColourFromWord(w[0]); });
+        return toParams([](MapParams *p, const ChunkInfo &row, W w) {
+            p->*kMapColours[row.value - FD_TINT1] = ColourFromWord(w[0]);
+        });
     } else if constexpr (R == Role::Rotation) {
-        return toDestination([](void *d, W w) { StoreRotation(static_cast<MapParams *>(d), w[0]); });
+        return toParams([](MapParams *p, const ChunkInfo &, W w) { StoreRotation(p, w[0]); });
     } else if constexpr (R == Role::Reflection) {
-        return toDestination([](void *d, W w) {
-            auto *params = static_cast<MapParams *>(d);
-            params->cubicShade = static_cast<uint8_t>(w[0]);
-            params->cubicAntialias = static_cast<uint8_t>(w[0] >> 8);
-            params->tiling = static_cast<uint16_t>(w[0] >> 16);
-            params->cubicSize = static_cast<int32_t>(w[1]);
-            params->cubicNth = static_cast<int32_t>(w[2]);
+        return toParams([](MapParams *p, const ChunkInfo &, W w) {
+            p->cubicShade = static_cast<uint8_t>(w[0]);
+            p->cubicAntialias = static_cast<uint8_t>(w[0] >> 8);
+            p->tiling = static_cast<uint16_t>(w[0] >> 16);
+            p->cubicSize = static_cast<int32_t>(w[1]);
+            p->cubicNth = static_cast<int32_t>(w[2]);
         });
     } else {
         static_assert(R != R, "every role has its handler");
