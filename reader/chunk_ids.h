@@ -358,6 +358,8 @@ constexpr P RolePayload(R role)
 constexpr bool RowsConsistent()
 {
     for (const ChunkInfo &c : kChunkTable) {
+        if (static_cast<size_t>(c.role) >= kChunkRoleCount)
+            return false;
         if (c.payload != RolePayload(c.role) || c.name == nullptr || c.name[0] == '\0')
             return false;
         if ((c.payload == P::String) != (c.stringLimit > 0))
@@ -372,6 +374,7 @@ static_assert(chunk_table_detail::Sorted(), "kChunkTable must be sorted by ident
 static_assert(kChunkCount == 81, "kChunkTable must hold every identifier the reader knows");
 static_assert(chunk_table_detail::SlotsComplete(), "every slot needs its map, mask and SXP chunks");
 static_assert(chunk_table_detail::FieldsComplete(), "every colour, percentage and map field needs its chunk");
-static_assert(chunk_table_detail::RowsConsistent(), "a row's payload must be the one its role reads");
+static_assert(chunk_table_detail::RowsConsistent(),
+              "a row's role must be counted in kChunkRoleCount and its payload must be the one the role reads");
 static_assert(FindChunk(0xA000)->stringLimit == 17 && FindChunk(0xA300)->stringLimit == 13,
               "the string limits fill the name and file name fields exactly");
