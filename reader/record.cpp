@@ -84,13 +84,31 @@ ReaderMemory ReaderMemoryUse() { return held; }
 
 void ResetReaderPeak() { held.peakBytes = held.bytes; }
 
+namespace {
+
+// A new record as InitMaterialRecord makes it, padding included. Every
+// entry starts from a copy: a copy of a known size is a few wide moves,
+// where clearing the record first is a string instruction with a start-up
+// cost of its own.
+struct NewRecord {
+    MaterialRecord record;
+    NewRecord()
+    {
+        std::memset(&record, 0, sizeof record);
+        record.shininess = 50;
+        record.shinStrength = 255;
+        record.shading = 3;
+        record.wireSize = 1.0f;
+    }
+};
+
+const NewRecord newRecord;
+
+} // namespace
+
 void InitMaterialRecord(MaterialRecord *record)
 {
-    std::memset(record, 0, sizeof *record);
-    record->shininess = 50;
-    record->shinStrength = 255;
-    record->shading = 3;
-    record->wireSize = 1.0f;
+    std::memcpy(record, &newRecord.record, sizeof *record);
 }
 
 namespace {
