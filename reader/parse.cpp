@@ -123,6 +123,53 @@ int FixedPayload(FILE *f, uint32_t remaining, Store store)
     return PassOver(f, remaining - size);
 }
 
+// What the colour and percentage leaves keep for their parents.
+void KeepColourFloat(const uint32_t *w) { readerScratch.lastColor = ColourFromFloats(w); }
+void KeepColourByte(const uint32_t *w) { readerScratch.lastColor = ColourFromWord(w[0]); }
+void KeepColourLinear(const uint32_t *w) { readerScratch.lastLinearColor = ColourFromWord(w[0]); }
+void KeepPercentInt(const uint32_t *w) { readerScratch.lastPercent = static_cast<int16_t>(w[0]); }
+void KeepPercentFloat(const uint32_t *w)
+{
+    readerScratch.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
+}
+
+// The walk of a parent in `place` whose children are most often the one
+// leaf `Id`. Such a child, when it is the whole chunk (its fixed payload
+// and nothing after it) and lies in the stream's buffer, is taken there:
+// its payload words go to `leaf` as its handler would store them, without
+// a look-up of its row or a call of its handler. Every other child goes to
+// `visit` as in WalkChildren.
+template <uint16_t Id, uint8_t place, typename Leaf, typename Visit>
+int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
+{
+    constexpr const ChunkInfo *row = FindChunk(Id);
+    static_assert(row && (row->where & place), "the leaf is handled in the parent's place");
+    constexpr uint32_t size = ChunkPayloadSize(row->payload);
+    static_assert(size > 0 && size <= 12, "the leaf has a fixed payload");
+    constexpr uint32_t length = kChunkHeaderSize + size;
+    while (remaining != 0) {
+        if (InBuffer(f, length)) {
+            const uint8_t *p = BufferedBytes(f);
+            if (LoadU16(p) == Id && LoadU32(p + 2) == length) {
+                uint8_t raw[(size + 3) / 4 * 4] = {};
+                std::memcpy(raw, p + kChunkHeaderSize, size);
+                uint32_t word[(size + 3) / 4 + 1] = {};
+                for (uint32_t i = 0; i < (size + 3) / 4; ++i)
+                    word[i] = LoadU32(raw + 4 * i);
+                PassBuffered(f, length);
+                leaf(static_cast<const uint32_t *>(word));
+                remaining -= length;
+                continue;
+            }
+        }
+        ChunkHeader child;
+        READ_CHECK(ReadChunkHeader(f, &child));
+        READ_CHECK(visit(child));
+        remaining -= child.length;
+    }
+    return 1;
+}
+
 // Name and map file name: a string of at most stringLimit bytes, then
 // sub-chunks.
 int ReadStringChunk(FILE *f, char *destination, uint32_t remaining)
@@ -142,13 +189,19 @@ int ReadColourParent(FILE *f, RGB24 *destination, uint32_t remaining)
     bool colourSeen = false;
     bool linearSeen = false;
     READ_CHECK(remaining != 0);
-    READ_CHECK(WalkChildren(f, remaining, [&](const ChunkHeader &child) {
+    static_assert(FindChunk(0x0011)->role == ChunkRole::ColourByte, "the byte colour leaf");
+    auto byteColour = [&](const uint32_t *w) {
+        colourSeen = true;
+        KeepColourByte(w);
+    };
+    auto otherChild = [&](const ChunkHeader &child) {
         const ChunkInfo *c = FindChunkIn(child.id, CP_COLOUR);
         if (!c)
             return SkipChunkBody(f, child);
         (c->role == ChunkRole::ColourLinear ? linearSeen : colourSeen) = true;
         return HandleChunk(f, *c, child.length - kChunkHeaderSize, nullptr);
-    }));
+    };
+    READ_CHECK((WalkChildrenTakingLeaf<0x0011, CP_COLOUR>(f, remaining, byteColour, otherChild)));
     if (linearSeen) {
         *destination = readerScratch.lastLinearColor;
         return 1;
@@ -165,7 +218,12 @@ int ReadPercentParent(FILE *f, const ChunkInfo &c, uint32_t remaining)
     MaterialRecord *record = readerScratch.currentRecord;
     READ_CHECK(record);
     int16_t &field = record->*kPercentFields[c.value - FD_SHININESS];
-    return WalkChildren(f, remaining, [&](const ChunkHeader &child) {
+    static_assert(FindChunk(0x0030)->role == ChunkRole::PercentInt, "the integer percentage leaf");
+    auto integer = [&](const uint32_t *w) {
+        KeepPercentInt(w);
+        field = readerScratch.lastPercent;
+    };
+    return WalkChildrenTakingLeaf<0x0030, CP_PERCENT>(f, remaining, integer, [&](const ChunkHeader &child) {
         const ChunkInfo *c = FindChunkIn(child.id, CP_PERCENT);
         if (!c)
             return SkipChunkBody(f, child);
@@ -314,13 +372,12 @@ READER_NOINLINE int HandleRole(FILE *f, const ChunkInfo &c, uint32_t remaining, 
         });
     };
     // A leaf of a parent: its value is kept for the parent.
-    auto toScratch = [&](auto store) {
-        return FixedPayload<R>(f, remaining, [store](const uint32_t *w) {
-            store(readerScratch, w);
+    auto toScratch = [&](void (*keep)(const uint32_t *)) {
+        return FixedPayload<R>(f, remaining, [keep](const uint32_t *w) {
+            keep(w);
             return 1;
         });
     };
-    using Scratch = ReaderScratch;
     using Record = MaterialRecord;
     using W = const uint32_t *;
 
@@ -343,17 +400,15 @@ READER_NOINLINE int HandleRole(FILE *f, const ChunkInfo &c, uint32_t remaining, 
     } else if constexpr (R == Role::String) {
         return ReadStringChunk(f, static_cast<char *>(destination), remaining);
     } else if constexpr (R == Role::ColourFloat) {
-        return toScratch([](Scratch &s, W w) { s.lastColor = ColourFromFloats(w); });
+        return toScratch(KeepColourFloat);
     } else if constexpr (R == Role::ColourByte) {
-        return toScratch([](Scratch &s, W w) { s.lastColor = ColourFromWord(w[0]); });
+        return toScratch(KeepColourByte);
     } else if constexpr (R == Role::ColourLinear) {
-        return toScratch([](Scratch &s, W w) { s.lastLinearColor = ColourFromWord(w[0]); });
+        return toScratch(KeepColourLinear);
     } else if constexpr (R == Role::PercentInt || R == Role::AmountInt) {
-        return toScratch([](Scratch &s, W w) { s.lastPercent = static_cast<int16_t>(w[0]); });
+        return toScratch(KeepPercentInt);
     } else if constexpr (R == Role::PercentFloat) {
-        return toScratch([](Scratch &s, W w) {
-            s.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
-        });
+        return toScratch(KeepPercentFloat);
     } else if constexpr (R == Role::Ignored) {
         return FixedPayload<R>(f, remaining, [](W) { return 1; });
     } else if constexpr (R == Role::Switch) {
