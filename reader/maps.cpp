@@ -47,7 +47,12 @@ int MapChannel(FILE *f, int slot, uint32_t count)
     MapSlot *s = nullptr;
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
-    return WalkChildren(f, count, [&](const ChunkHeader &child) {
+    static_assert(FindChunk(0x0030)->role == ChunkRole::PercentInt, "the integer percentage leaf");
+    auto amount = [&](const uint32_t *w) {
+        KeepPercentInt(w);
+        s->amount = MapAmount(slot, ChunkRole::PercentInt, readerScratch.lastPercent);
+    };
+    return WalkChildrenTakingLeaf<0x0030, CP_MAP>(f, count, amount, [&](const ChunkHeader &child) {
         const ChunkInfo *c = FindChunk(child.id);
         if (c && (c->where & CP_MAP) &&
             (c->role == ChunkRole::PercentInt || c->role == ChunkRole::PercentFloat ||
@@ -77,6 +82,16 @@ int ReadMapParameter(FILE *f, const ChunkHeader &h, const ChunkInfo *c, MapParam
     if (!c)
         return SkipChunkBody(f, h);
     READ_CHECK(params);
+    // Most parameters are a float and nothing after it: taken from the
+    // stream's buffer when it is there, as its handler would store it.
+    static_assert(ChunkPayloadSize(chunk_table_detail::RolePayload(ChunkRole::MapFloat)) == sizeof(float),
+                  "a map float's payload");
+    if (c->role == ChunkRole::MapFloat && h.length == kChunkHeaderSize + sizeof(float) &&
+        InBuffer(f, sizeof(float))) {
+        MapFloatField(params, *c) = LoadF32(BufferedBytes(f));
+        PassBuffered(f, sizeof(float));
+        return 1;
+    }
     if (c->role == ChunkRole::String)
         readerScratch.stringLimit = c->stringLimit;
     return HandleChunk(f, *c, h.length - kChunkHeaderSize, MapTarget(params, *c));

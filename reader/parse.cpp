@@ -26,14 +26,11 @@ constexpr int16_t MaterialRecord::*kPercentFields[] = {
     &MaterialRecord::falloff,   &MaterialRecord::reflectBlur,  &MaterialRecord::selfIllum};
 
 // ChunkField to map field.
-constexpr float MapParams::*kMapFloats[] = {
-    &MapParams::blur, &MapParams::uScale, &MapParams::vScale, &MapParams::uOffset, &MapParams::vOffset};
 constexpr RGB24 MapParams::*kMapColours[] = {
     &MapParams::tint1, &MapParams::tint2, &MapParams::redTint, &MapParams::greenTint, &MapParams::blueTint};
 
 static_assert(sizeof kColourFields / sizeof kColourFields[0] == FD_SHININESS - FD_AMBIENT, "colour fields");
 static_assert(sizeof kPercentFields / sizeof kPercentFields[0] == FD_BLUR - FD_SHININESS, "percentage fields");
-static_assert(sizeof kMapFloats / sizeof kMapFloats[0] == FD_TINT1 - FD_BLUR, "map floats");
 static_assert(sizeof kMapColours / sizeof kMapColours[0] == FD_COUNT - FD_TINT1, "map colours");
 
 constexpr float kDegreesToRadians = 0.017453292f; // pi / 180 in single precision
@@ -123,51 +120,14 @@ int FixedPayload(FILE *f, uint32_t remaining, Store store)
     return PassOver(f, remaining - size);
 }
 
-// What the colour and percentage leaves keep for their parents.
+// What the colour and fraction percentage leaves keep for their parents
+// (the integer percentage: KeepPercentInt).
 void KeepColourFloat(const uint32_t *w) { readerScratch.lastColor = ColourFromFloats(w); }
 void KeepColourByte(const uint32_t *w) { readerScratch.lastColor = ColourFromWord(w[0]); }
 void KeepColourLinear(const uint32_t *w) { readerScratch.lastLinearColor = ColourFromWord(w[0]); }
-void KeepPercentInt(const uint32_t *w) { readerScratch.lastPercent = static_cast<int16_t>(w[0]); }
 void KeepPercentFloat(const uint32_t *w)
 {
     readerScratch.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
-}
-
-// The walk of a parent in `place` whose children are most often the one
-// leaf `Id`. Such a child, when it is the whole chunk (its fixed payload
-// and nothing after it) and lies in the stream's buffer, is taken there:
-// its payload words go to `leaf` as its handler would store them, without
-// a look-up of its row or a call of its handler. Every other child goes to
-// `visit` as in WalkChildren.
-template <uint16_t Id, uint8_t place, typename Leaf, typename Visit>
-int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
-{
-    constexpr const ChunkInfo *row = FindChunk(Id);
-    static_assert(row && (row->where & place), "the leaf is handled in the parent's place");
-    constexpr uint32_t size = ChunkPayloadSize(row->payload);
-    static_assert(size > 0 && size <= 12, "the leaf has a fixed payload");
-    constexpr uint32_t length = kChunkHeaderSize + size;
-    while (remaining != 0) {
-        if (InBuffer(f, length)) {
-            const uint8_t *p = BufferedBytes(f);
-            if (LoadU16(p) == Id && LoadU32(p + 2) == length) {
-                uint8_t raw[(size + 3) / 4 * 4] = {};
-                std::memcpy(raw, p + kChunkHeaderSize, size);
-                uint32_t word[(size + 3) / 4 + 1] = {};
-                for (uint32_t i = 0; i < (size + 3) / 4; ++i)
-                    word[i] = LoadU32(raw + 4 * i);
-                PassBuffered(f, length);
-                leaf(static_cast<const uint32_t *>(word));
-                remaining -= length;
-                continue;
-            }
-        }
-        ChunkHeader child;
-        READ_CHECK(ReadChunkHeader(f, &child));
-        READ_CHECK(visit(child));
-        remaining -= child.length;
-    }
-    return 1;
 }
 
 // Name and map file name: a string of at most stringLimit bytes, then
@@ -437,11 +397,11 @@ READER_NOINLINE int HandleRole(FILE *f, const ChunkInfo &c, uint32_t remaining, 
         });
     } else if constexpr (R == Role::MapFloat) {
         return toParams([](MapParams *p, const ChunkInfo &row, W w) {
-            p->*kMapFloats[row.value - FD_BLUR] = FloatFromWord(w[0]);
+            MapFloatField(p, row) = FloatFromWord(w[0]);
         });
     } else if constexpr (R == Role::OldBlur) {
         return toParams([](MapParams *p, const ChunkInfo &row, W w) {
-            p->*kMapFloats[row.value - FD_BLUR] = OldBlur(FloatFromWord(w[0]));
+            MapFloatField(p, row) = OldBlur(FloatFromWord(w[0]));
         });
     } else if constexpr (R == Role::MapColour) {
         return toParams([](MapParams *p, const ChunkInfo &row, W w) {

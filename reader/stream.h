@@ -286,6 +286,46 @@ int WalkChildren(FILE *f, uint32_t remaining, Visit visit)
     return 1;
 }
 
+// The walk of a parent in `place` whose children are most often the one
+// leaf `Id`. Such a child, when it is the whole chunk (its fixed payload
+// and nothing after it) and lies in the stream's buffer, is taken there:
+// its payload words go to `leaf` as its handler would store them, without
+// a look-up of its row or a call of its handler. Every other child goes to
+// `visit` as in WalkChildren.
+template <uint16_t Id, uint8_t place, typename Leaf, typename Visit>
+int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
+{
+    constexpr const ChunkInfo *row = FindChunk(Id);
+    static_assert(row && (row->where & place), "the leaf is handled in the parent's place");
+    constexpr uint32_t size = ChunkPayloadSize(row->payload);
+    static_assert(size > 0 && size <= 12, "the leaf has a fixed payload");
+    constexpr uint32_t length = kChunkHeaderSize + size;
+    while (remaining != 0) {
+        if (InBuffer(f, length)) {
+            const uint8_t *p = BufferedBytes(f);
+            if (LoadU16(p) == Id && LoadU32(p + 2) == length) {
+                uint8_t raw[(size + 3) / 4 * 4] = {};
+                std::memcpy(raw, p + kChunkHeaderSize, size);
+                uint32_t word[(size + 3) / 4 + 1] = {};
+                for (uint32_t i = 0; i < (size + 3) / 4; ++i)
+                    word[i] = LoadU32(raw + 4 * i);
+                PassBuffered(f, length);
+                leaf(static_cast<const uint32_t *>(word));
+                remaining -= length;
+                continue;
+            }
+        }
+        ChunkHeader child;
+        READ_CHECK(ReadChunkHeader(f, &child));
+        READ_CHECK(visit(child));
+        remaining -= child.length;
+    }
+    return 1;
+}
+
+// What an integer percentage leaf keeps for its parent.
+inline void KeepPercentInt(const uint32_t *w) { readerScratch.lastPercent = static_cast<int16_t>(w[0]); }
+
 // What follows a payload in a body: complete sub-chunks, skipped unread.
 inline int PassOver(FILE *f, uint32_t remaining)
 {
@@ -303,6 +343,12 @@ inline int32_t TruncateToInt32(double v)
         return static_cast<int32_t>(v);
     return INT32_MIN;
 }
+
+// The map float that a row of role MapFloat or OldBlur names.
+constexpr float MapParams::*kMapFloats[] = {
+    &MapParams::blur, &MapParams::uScale, &MapParams::vScale, &MapParams::uOffset, &MapParams::vOffset};
+static_assert(sizeof kMapFloats / sizeof kMapFloats[0] == FD_TINT1 - FD_BLUR, "map floats");
+inline float &MapFloatField(MapParams *p, const ChunkInfo &c) { return p->*kMapFloats[c.value - FD_BLUR]; }
 
 // The slot of the current record, created when needed.
 int GetSlot(int slot, MapSlot **out);
