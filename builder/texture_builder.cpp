@@ -142,18 +142,14 @@ Texmap *BuildTexture(const MapParams *params, const MaterialRecord *record, int 
 
 int IsSxpFileName(const char *name)
 {
-    // The last dot of the last path component, found from the end.
-    const char *extension = name + std::strlen(name);
-    while (extension != name && extension[-1] != '.' && extension[-1] != '/' && extension[-1] != '\\')
-        --extension;
-    if (extension == name || extension[-1] != '.')
+    // The extension follows the last dot of the last path component. It is
+    // "sxp" exactly when the name ends in ".sxp": the three letters after
+    // that dot leave no room for a separator or another dot.
+    const std::size_t n = std::strlen(name);
+    if (n < 4)
         return 0;
-    --extension;
-    static const char kSxp[] = ".sxp";
-    int i = 0;
-    for (; kSxp[i]; ++i) {
-        if (AsciiLower(extension[i]) != kSxp[i])
-            return 0;
-    }
-    return extension[i] == '\0' ? 1 : 0;
+    const char *tail = name + n - 4;
+    return tail[0] == '.' && AsciiLower(tail[1]) == 's' && AsciiLower(tail[2]) == 'x' && AsciiLower(tail[3]) == 'p'
+               ? 1
+               : 0;
 }
