@@ -82,15 +82,32 @@ int ReadMapParameter(FILE *f, const ChunkHeader &h, const ChunkInfo *c, MapParam
     if (!c)
         return SkipChunkBody(f, h);
     READ_CHECK(params);
-    // Most parameters are a float and nothing after it: taken from the
-    // stream's buffer when it is there, as its handler would store it.
-    static_assert(ChunkPayloadSize(chunk_table_detail::RolePayload(ChunkRole::MapFloat)) == sizeof(float),
-                  "a map float's payload");
-    if (c->role == ChunkRole::MapFloat && h.length == kChunkHeaderSize + sizeof(float) &&
-        InBuffer(f, sizeof(float))) {
-        MapFloatField(params, *c) = LoadF32(BufferedBytes(f));
-        PassBuffered(f, sizeof(float));
-        return 1;
+    // Most parameters are a float, or a tiling word, and nothing after it:
+    // taken from the stream's buffer when they are there, as their handlers
+    // would store them.
+    using chunk_table_detail::RolePayload;
+    static_assert(ChunkPayloadSize(RolePayload(ChunkRole::MapFloat)) == 4 &&
+                      ChunkPayloadSize(RolePayload(ChunkRole::Rotation)) == 4 &&
+                      ChunkPayloadSize(RolePayload(ChunkRole::Tiling)) == 2,
+                  "the payloads taken here");
+    if (InBuffer(f, 4)) {
+        const uint8_t *p = BufferedBytes(f);
+        const uint32_t body = h.length - kChunkHeaderSize;
+        uint32_t taken = 0;
+        if (c->role == ChunkRole::MapFloat && body == 4) {
+            MapFloatField(params, *c) = LoadF32(p);
+            taken = 4;
+        } else if (c->role == ChunkRole::Rotation && body == 4) {
+            StoreRotation(params, LoadU32(p));
+            taken = 4;
+        } else if (c->role == ChunkRole::Tiling && body == 2) {
+            params->tiling = LoadU16(p);
+            taken = 2;
+        }
+        if (taken != 0) {
+            PassBuffered(f, taken);
+            return 1;
+        }
     }
     if (c->role == ChunkRole::String)
         readerScratch.stringLimit = c->stringLimit;

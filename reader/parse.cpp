@@ -81,30 +81,6 @@ float OldBlur(float v)
     return static_cast<float>(blur);
 }
 
-// The sine and cosine of a rotation, kept for the angle last seen: most
-// maps of a library share their angle, most often 0.
-struct RotationCache {
-    bool known;
-    uint32_t angleBits;
-    float angleSin, angleCos;
-};
-RotationCache rotationCache = {false, 0, 0.0f, 1.0f};
-
-void StoreRotation(MapParams *params, uint32_t angleBits)
-{
-    RotationCache &r = rotationCache;
-    if (!r.known || r.angleBits != angleBits) {
-        // The product of the two floats is exact in double.
-        const double a = static_cast<double>(FloatFromWord(angleBits)) * static_cast<double>(kDegreesToRadians);
-        r.angleSin = static_cast<float>(std::sin(a));
-        r.angleCos = static_cast<float>(std::cos(a));
-        r.angleBits = angleBits;
-        r.known = true;
-    }
-    params->angleSin = r.angleSin;
-    params->angleCos = r.angleCos;
-}
-
 // A chunk with a fixed payload of role R: the payload is read, then `store`
 // checks where it goes and stores it (answering 1, or 0 to fail); then
 // the sub-chunks that follow in the body are passed over, so that a switch
@@ -259,6 +235,32 @@ int16_t ShininessStrength(int16_t shininess)
 } // namespace
 
 namespace reader_internal {
+
+// The sine and cosine of a rotation, kept for the angle last seen: most
+// maps of a library share their angle, most often 0.
+namespace {
+struct RotationCache {
+    bool known;
+    uint32_t angleBits;
+    float angleSin, angleCos;
+};
+RotationCache rotationCache = {false, 0, 0.0f, 1.0f};
+} // namespace
+
+void StoreRotation(MapParams *params, uint32_t angleBits)
+{
+    RotationCache &r = rotationCache;
+    if (!r.known || r.angleBits != angleBits) {
+        // The product of the two floats is exact in double.
+        const double a = static_cast<double>(FloatFromWord(angleBits)) * static_cast<double>(kDegreesToRadians);
+        r.angleSin = static_cast<float>(std::sin(a));
+        r.angleCos = static_cast<float>(std::cos(a));
+        r.angleBits = angleBits;
+        r.known = true;
+    }
+    params->angleSin = r.angleSin;
+    params->angleCos = r.angleCos;
+}
 
 void ApplyEntryFixUps(MaterialRecord *record)
 {

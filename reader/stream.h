@@ -350,6 +350,10 @@ constexpr float MapParams::*kMapFloats[] = {
 static_assert(sizeof kMapFloats / sizeof kMapFloats[0] == FD_TINT1 - FD_BLUR, "map floats");
 inline float &MapFloatField(MapParams *p, const ChunkInfo &c) { return p->*kMapFloats[c.value - FD_BLUR]; }
 
+// A rotation's angle (the bits of its float, in degrees) stored as its
+// sine and cosine.
+void StoreRotation(MapParams *params, uint32_t angleBits);
+
 // The slot of the current record, created when needed.
 int GetSlot(int slot, MapSlot **out);
 
