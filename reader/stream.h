@@ -296,7 +296,8 @@ template <uint16_t Id, uint8_t place, typename Leaf, typename Visit>
 int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
 {
     constexpr const ChunkInfo *row = FindChunk(Id);
-    static_assert(row && (row->where & place), "the leaf is handled in the parent's place");
+    // (An identifier without a row does not compile here at all.)
+    static_assert((row->where & place) != 0, "the leaf is handled in the parent's place");
     constexpr uint32_t size = ChunkPayloadSize(row->payload);
     static_assert(size > 0 && size <= 12, "the leaf has a fixed payload");
     constexpr uint32_t length = kChunkHeaderSize + size;
