@@ -116,6 +116,13 @@ int ReadStringChunk(FILE *f, char *destination, uint32_t remaining)
     return PassOver(f, remaining - taken);
 }
 
+// A colour parent's colour from its last (not linear) colour leaf:
+// gamma-corrected while the host's correction is on.
+RGB24 ColourOfLastLeaf()
+{
+    return gammaMgr.enable != 0 ? GammaCorrected(readerScratch.lastColor) : readerScratch.lastColor;
+}
+
 // Ambient, diffuse, specular. A linear colour wins whatever the order; the
 // other leaves are gamma-corrected while the host's correction is on. A
 // register is used only after a leaf of its own kind has been read here.
@@ -143,7 +150,7 @@ int ReadColourParent(FILE *f, RGB24 *destination, uint32_t remaining)
         return 1;
     }
     READ_CHECK(colourSeen);
-    *destination = gammaMgr.enable != 0 ? GammaCorrected(readerScratch.lastColor) : readerScratch.lastColor;
+    *destination = ColourOfLastLeaf();
     return 1;
 }
 
@@ -182,7 +189,28 @@ int ReadEntryChild(FILE *f, MaterialRecord *record, const ChunkHeader &child)
         readerScratch.stringLimit = c->stringLimit;
         destination = record->name;
         break;
-    case ChunkRole::ColourParent: destination = &(record->*kColourFields[c->value - FD_AMBIENT]); break;
+    case ChunkRole::ColourParent: {
+        RGB24 &colour = record->*kColourFields[c->value - FD_AMBIENT];
+        // Most often one byte colour: what ReadColourParent makes of it.
+        if (TakeSoleLeaf<0x0011, CP_COLOUR>(f, child, [&](const uint32_t *w) {
+                KeepColourByte(w);
+                colour = ColourOfLastLeaf();
+            }))
+            return 1;
+        destination = &colour;
+        break;
+    }
+    case ChunkRole::PercentParent: {
+        // Most often one integer percentage: what ReadPercentParent makes
+        // of it.
+        int16_t &field = record->*kPercentFields[c->value - FD_SHININESS];
+        if (TakeSoleLeaf<0x0030, CP_PERCENT>(f, child, [&](const uint32_t *w) {
+                KeepPercentInt(w);
+                field = readerScratch.lastPercent;
+            }))
+            return 1;
+        break;
+    }
     case ChunkRole::Reflection:
         // Only for a reflection slot that the entry has already created.
         if (!record->maps[kReflectionSlot])

@@ -292,29 +292,41 @@ int WalkChildren(FILE *f, uint32_t remaining, Visit visit)
 // its payload words go to `leaf` as its handler would store them, without
 // a look-up of its row or a call of its handler. Every other child goes to
 // `visit` as in WalkChildren.
+template <uint16_t Id, uint8_t place>
+struct BufferedLeaf {
+    static constexpr const ChunkInfo *row = FindChunk(Id);
+    // (An identifier without a row does not compile here at all.)
+    static_assert((row->where & place) != 0, "the leaf is handled in the parent's place");
+    static constexpr uint32_t size = ChunkPayloadSize(row->payload);
+    static_assert(size > 0 && size <= 12, "the leaf has a fixed payload");
+    static constexpr uint32_t length = kChunkHeaderSize + size;
+
+    // Whether p (length bytes) is the whole leaf.
+    static bool At(const uint8_t *p) { return LoadU16(p) == Id && LoadU32(p + 2) == length; }
+    // Its payload words, as ReadPayloadWords gives them.
+    template <typename Leaf>
+    static void Hand(const uint8_t *p, Leaf leaf)
+    {
+        uint8_t raw[(size + 3) / 4 * 4] = {};
+        std::memcpy(raw, p + kChunkHeaderSize, size);
+        uint32_t word[(size + 3) / 4 + 1] = {};
+        for (uint32_t i = 0; i < (size + 3) / 4; ++i)
+            word[i] = LoadU32(raw + 4 * i);
+        leaf(static_cast<const uint32_t *>(word));
+    }
+};
+
 template <uint16_t Id, uint8_t place, typename Leaf, typename Visit>
 int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
 {
-    constexpr const ChunkInfo *row = FindChunk(Id);
-    // (An identifier without a row does not compile here at all.)
-    static_assert((row->where & place) != 0, "the leaf is handled in the parent's place");
-    constexpr uint32_t size = ChunkPayloadSize(row->payload);
-    static_assert(size > 0 && size <= 12, "the leaf has a fixed payload");
-    constexpr uint32_t length = kChunkHeaderSize + size;
+    using L = BufferedLeaf<Id, place>;
     while (remaining != 0) {
-        if (InBuffer(f, length)) {
+        if (InBuffer(f, L::length) && L::At(BufferedBytes(f))) {
             const uint8_t *p = BufferedBytes(f);
-            if (LoadU16(p) == Id && LoadU32(p + 2) == length) {
-                uint8_t raw[(size + 3) / 4 * 4] = {};
-                std::memcpy(raw, p + kChunkHeaderSize, size);
-                uint32_t word[(size + 3) / 4 + 1] = {};
-                for (uint32_t i = 0; i < (size + 3) / 4; ++i)
-                    word[i] = LoadU32(raw + 4 * i);
-                PassBuffered(f, length);
-                leaf(static_cast<const uint32_t *>(word));
-                remaining -= length;
-                continue;
-            }
+            PassBuffered(f, L::length);
+            L::Hand(p, leaf);
+            remaining -= L::length;
+            continue;
         }
         ChunkHeader child;
         READ_CHECK(ReadChunkHeader(f, &child));
@@ -322,6 +334,22 @@ int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
         remaining -= child.length;
     }
     return 1;
+}
+
+// A parent whose header `parent` has just been read and whose body is
+// the one leaf `Id`, whole and in the stream's buffer: the leaf goes to
+// `leaf` as in WalkChildrenTakingLeaf and the stream passes the body;
+// true then. Else nothing is read.
+template <uint16_t Id, uint8_t place, typename Leaf>
+bool TakeSoleLeaf(FILE *f, const ChunkHeader &parent, Leaf leaf)
+{
+    using L = BufferedLeaf<Id, place>;
+    if (parent.length != kChunkHeaderSize + L::length || !InBuffer(f, L::length) || !L::At(BufferedBytes(f)))
+        return false;
+    const uint8_t *p = BufferedBytes(f);
+    PassBuffered(f, L::length);
+    L::Hand(p, leaf);
+    return true;
 }
 
 // What an integer percentage leaf keeps for its parent.
