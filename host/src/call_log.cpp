@@ -118,6 +118,20 @@ CallLog::CallLog(const CallLog &other) : count_(other.count_)
 CallLog::CallLog(CallLog &&other) noexcept
     : words_(other.words_), used_(other.used_), capacity_(other.capacity_), count_(other.count_)
 {
+    if (other.borrowed_) {
+        // Words the other log's owner holds stay with it: these are copied
+        // (a log this size was kept in an object, so the block is small).
+        words_ = nullptr;
+        used_ = capacity_ = 0;
+        if (other.used_ != 0) {
+            words_ = static_cast<std::uint32_t *>(TakeBlock(other.used_ * sizeof(std::uint32_t)));
+            std::memcpy(words_, other.words_, other.used_ * sizeof(std::uint32_t));
+            used_ = capacity_ = other.used_;
+        }
+        other.used_ = other.count_ = 0;
+        other.readCall_ = other.readWord_ = 0;
+        return;
+    }
     other.words_ = nullptr;
     other.used_ = other.capacity_ = other.count_ = 0;
     other.readCall_ = other.readWord_ = 0;
@@ -129,14 +143,24 @@ CallLog &CallLog::operator=(CallLog other) noexcept
     std::swap(used_, other.used_);
     std::swap(capacity_, other.capacity_);
     std::swap(count_, other.count_);
+    std::swap(borrowed_, other.borrowed_);
     readCall_ = readWord_ = 0;
     return *this;
 }
 
 CallLog::~CallLog()
 {
-    if (words_)
+    if (words_ && !borrowed_)
         GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
+}
+
+void CallLog::StartIn(std::uint32_t *words, std::uint32_t capacity)
+{
+    if (words_ || !words || capacity == 0)
+        return; // a log that holds storage keeps it
+    words_ = words;
+    capacity_ = capacity;
+    borrowed_ = true;
 }
 
 void CallLog::clear()
@@ -150,10 +174,12 @@ void CallLog::Reallocate(std::uint32_t capacity)
     auto *grown = static_cast<std::uint32_t *>(TakeBlock(capacity * sizeof(std::uint32_t)));
     if (words_) {
         std::memcpy(grown, words_, used_ * sizeof(std::uint32_t));
-        GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
+        if (!borrowed_)
+            GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
     }
     words_ = grown;
     capacity_ = capacity;
+    borrowed_ = false;
 }
 
 void CallLog::ReserveWords(std::size_t n)

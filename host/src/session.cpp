@@ -1,5 +1,7 @@
 // The session: owner of every object the plug-in makes, the scene, the
 // material library and the interfaces an importer is handed.
+#include <type_traits>
+
 #include "standin/model.h"
 #include "standin/ui.h"
 #include "text.h"
@@ -13,11 +15,10 @@ namespace {
 // Room in a new object's call log for the calls an import makes on it, so
 // that the log is not regrown call after call, in words. A material with
 // two maps logs 25 calls in 67 words; with a mask, a composite and a
-// reflection 33 calls in 90. A bitmap logs 14 calls in 29 words, a node
-// five calls in about 24 (its transform as text), the other textures at
-// most three calls in 8.
-constexpr size_t kMaterialWords = 96;
-constexpr size_t kBitmapWords = 32;
+// reflection 33 calls in 90. A bitmap logs 14 calls in 29 words. Materials
+// and bitmaps, made for every entry, hold that room themselves
+// (kFirstCallWords); a node logs five calls in about 24 words (its
+// transform as text), the other textures at most three calls in 8.
 constexpr size_t kNodeWords = 32;
 constexpr size_t kOtherWords = 12;
 
@@ -116,7 +117,10 @@ T *AddTexture(const char *cls, size_t words = kOtherWords)
     std::unique_ptr<T> tex(new T); // see NewDefaultStdMat
     tex->rec.id = static_cast<int>(s.textures.size());
     tex->rec.cls = cls;
-    tex->rec.calls.ReserveWords(words);
+    if constexpr (std::is_same_v<T, BitmapState>)
+        tex->rec.calls.StartIn(tex->firstCallWords, T::kFirstCallWords);
+    else
+        tex->rec.calls.ReserveWords(words);
     T *p = tex.get();
     s.textures.push_back(std::move(tex));
     return p;
@@ -207,13 +211,13 @@ StdMat2 *NewDefaultStdMat()
     std::unique_ptr<MaterialState> mat(new MaterialState);
     mat->rec.id = static_cast<int>(s.materials.size());
     mat->rec.cls = "StdMat2";
-    mat->rec.calls.ReserveWords(kMaterialWords);
+    mat->rec.calls.StartIn(mat->firstCallWords, MaterialState::kFirstCallWords);
     MaterialState *p = mat.get();
     s.materials.push_back(std::move(mat));
     return p;
 }
 
-BitmapTex *NewDefaultBitmapTex() { return AddTexture<BitmapState>("BitmapTex", kBitmapWords); }
+BitmapTex *NewDefaultBitmapTex() { return AddTexture<BitmapState>("BitmapTex"); }
 MultiTex *NewDefaultMixTex() { return AddTexture<MultiState>("Mix"); }
 MultiTex *NewDefaultTintTex() { return AddTexture<MultiState>("Tint"); }
 MultiTex *NewDefaultCompositeTex() { return AddTexture<MultiState>("Composite"); }

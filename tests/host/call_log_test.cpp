@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 // Every operation lands in its object's call log, in order, with its
 // arguments in the host's text form and its time.
 #include "host_fixture.h"
@@ -236,6 +239,57 @@ TEST(CallLogStorage, ReadsBackEveryCallHoweverItIsReached)
     for (size_t i = 0; i < want.size(); i += 7) {
         expectAt(copy, i);
         expectAt(moved, want.size() - 1 - i);
+    }
+}
+
+// A log started in its owner's words keeps its first calls there, hands
+// them to no one and moves to a block of its own when it outgrows them; a
+// copy and a moved log read back the same calls from blocks of their own.
+TEST(CallLogStorage, StartedInItsOwnersWordsLeavesThemToTheOwner)
+{
+    using standin::CallLog;
+    using standin::Op;
+    std::uint32_t words[8];
+    std::fill(std::begin(words), std::end(words), 0xDEADBEEFu);
+    auto readBack = [](const CallLog &log, int n) {
+        ASSERT_EQ(log.size(), static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(log[static_cast<size_t>(i)].op, "SetShading") << i;
+            EXPECT_EQ(log[static_cast<size_t>(i)].args, std::to_string(i)) << i;
+        }
+    };
+    {
+        CallLog log;
+        log.StartIn(words, 8);
+        for (int i = 0; i < 3; ++i)
+            log.Int(Op::SetShading, i); // two words each, and room for a third kept free
+        EXPECT_NE(words[0], 0xDEADBEEFu);
+        EXPECT_NE(words[5], 0xDEADBEEFu);
+        EXPECT_EQ(words[6], 0xDEADBEEFu);
+        readBack(log, 3);
+
+        const CallLog copy = log;
+        CallLog moved(std::move(log));
+        readBack(copy, 3);
+        readBack(moved, 3);
+        EXPECT_TRUE(log.empty()); // NOLINT(bugprone-use-after-move): a moved log is empty
+
+        // The moved log's calls are its own: the owner's words can change.
+        std::fill(std::begin(words), std::end(words), 0u);
+        readBack(moved, 3);
+        readBack(copy, 3);
+    }
+    {
+        CallLog log;
+        log.StartIn(words, 8);
+        for (int i = 0; i < 20; ++i)
+            log.Int(Op::SetShading, i); // outgrows the eight words
+        std::fill(std::begin(words), std::end(words), 0u);
+        readBack(log, 20);
+        log.clear();
+        EXPECT_TRUE(log.empty());
+        log.Int(Op::SetShading, 0);
+        readBack(log, 1);
     }
 }
 

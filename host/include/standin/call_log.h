@@ -115,6 +115,13 @@ public:
     // Room for n more words of calls: most calls take two or three (see
     // below).
     void ReserveWords(std::size_t n);
+    // Has an empty log that holds no storage keep its first calls in
+    // `words`, room for `capacity` of them, which the caller keeps for as
+    // long as the log lives: an object that holds its own first words
+    // saves a block of its own for its log. The log never gives them back;
+    // one that outgrows them moves to a block, and a copy or a moved log
+    // has a block of its own.
+    void StartIn(std::uint32_t *words, std::uint32_t capacity);
     void clear(); // and gives back the log's storage
 
     // Appending, by the host's objects and interfaces.
@@ -216,6 +223,7 @@ private:
     std::uint32_t count_ = 0;               // calls
     // The call last read and the word it starts at.
     mutable std::uint32_t readCall_ = 0, readWord_ = 0;
+    bool borrowed_ = false; // words_ are the owner's (StartIn), not a block
 };
 
 } // namespace standin

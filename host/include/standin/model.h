@@ -3,6 +3,7 @@
 // tests look at; plug-ins see only the SDK-shaped headers one level up.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -183,6 +184,11 @@ public:
     void SetWireUnits(int onOff) override;
     void SetTexmapAmt(int channel, float amount, TimeValue t) override;
     void EnableMap(int channel, int onOff) override;
+
+    // The first words of its call log: room for what an import logs on a
+    // material (about 70 words, 90 with masks and reflections).
+    static constexpr std::uint32_t kFirstCallWords = 96;
+    std::uint32_t firstCallWords[kFirstCallWords];
 };
 
 // What every texture of the stand-in keeps: name, sub-maps, colours, output
@@ -245,6 +251,11 @@ public:
     void SetFilterType(int type) override;
     StdUVGen *GetUVGen() override;
     TextureOutput *GetTexout() override;
+
+    // The first words of its call log: room for what an import logs on a
+    // bitmap (about 30 words).
+    static constexpr std::uint32_t kFirstCallWords = 32;
+    std::uint32_t firstCallWords[kFirstCallWords];
 };
 
 // A procedural texture: made for a file name, keeps a copy of the SXP data
