@@ -52,17 +52,46 @@ int MapChannel(FILE *f, int slot, uint32_t count)
         KeepPercentInt(w);
         s->amount = MapAmount(slot, ChunkRole::PercentInt, readerScratch.lastPercent);
     };
-    return WalkChildrenTakingLeaf<0x0030, CP_MAP>(f, count, amount, [&](const ChunkHeader &child) {
-        const ChunkInfo *c = FindChunk(child.id);
+    auto child = [&](const ChunkHeader &h) {
+        const ChunkInfo *c = FindChunk(h.id);
         if (c && (c->where & CP_MAP) &&
             (c->role == ChunkRole::PercentInt || c->role == ChunkRole::PercentFloat ||
              c->role == ChunkRole::AmountInt)) {
-            READ_CHECK(HandleChunk(f, *c, child.length - kChunkHeaderSize, nullptr));
+            READ_CHECK(HandleChunk(f, *c, h.length - kChunkHeaderSize, nullptr));
             s->amount = MapAmount(slot, c->role, readerScratch.lastPercent);
             return 1;
         }
-        return ReadMapParameter(f, child, c && (c->where & CP_MASK) ? c : nullptr, &s->map);
-    });
+        return ReadMapParameter(f, h, c && (c->where & CP_MASK) ? c : nullptr, &s->map);
+    };
+    // The walk of WalkChildrenTakingLeaf, which also takes the map's float
+    // parameters, whole chunks in the stream's buffer, as ReadMapParameter
+    // would, the most common children of a map.
+    using Amount = BufferedLeaf<0x0030, CP_MAP>;
+    constexpr uint32_t kFloatChunk = kChunkHeaderSize + sizeof(float);
+    while (count != 0) {
+        if (InBuffer(f, kFloatChunk)) {
+            const uint8_t *p = BufferedBytes(f);
+            const ChunkInfo *c = FindChunk(LoadU16(p));
+            if (c && c->role == ChunkRole::MapFloat && (c->where & CP_MASK) && LoadU32(p + 2) == kFloatChunk) {
+                MapFloatField(&s->map, *c) = LoadF32(p + kChunkHeaderSize);
+                PassBuffered(f, kFloatChunk);
+                count -= kFloatChunk;
+                continue;
+            }
+        }
+        if (InBuffer(f, Amount::length) && Amount::At(BufferedBytes(f))) {
+            const uint8_t *p = BufferedBytes(f);
+            PassBuffered(f, Amount::length);
+            Amount::Hand(p, amount);
+            count -= Amount::length;
+            continue;
+        }
+        ChunkHeader h;
+        READ_CHECK(ReadChunkHeader(f, &h));
+        READ_CHECK(child(h));
+        count -= h.length;
+    }
+    return 1;
 }
 
 // Every child goes to the map parameters: a mask has no amount of its own,
