@@ -66,7 +66,6 @@ int MapChannel(FILE *f, int slot, uint32_t count)
     // The walk of WalkChildrenTakingLeaf, which also takes the map's float
     // parameters, whole chunks in the stream's buffer, as ReadMapParameter
     // would, the most common children of a map.
-    using Amount = BufferedLeaf<0x0030, CP_MAP>;
     constexpr uint32_t kFloatChunk = kChunkHeaderSize + sizeof(float);
     while (count != 0) {
         if (InBuffer(f, kFloatChunk)) {
@@ -79,13 +78,8 @@ int MapChannel(FILE *f, int slot, uint32_t count)
                 continue;
             }
         }
-        if (InBuffer(f, Amount::length) && Amount::At(BufferedBytes(f))) {
-            const uint8_t *p = BufferedBytes(f);
-            PassBuffered(f, Amount::length);
-            Amount::Hand(p, amount);
-            count -= Amount::length;
+        if (BufferedLeaf<0x0030, CP_MAP>::Take(f, count, amount))
             continue;
-        }
         ChunkHeader h;
         READ_CHECK(ReadChunkHeader(f, &h));
         READ_CHECK(child(h));

@@ -301,33 +301,36 @@ struct BufferedLeaf {
     static_assert(size > 0 && size <= 12, "the leaf has a fixed payload");
     static constexpr uint32_t length = kChunkHeaderSize + size;
 
-    // Whether p (length bytes) is the whole leaf.
-    static bool At(const uint8_t *p) { return LoadU16(p) == Id && LoadU32(p + 2) == length; }
-    // Its payload words, as ReadPayloadWords gives them.
+    // When the stream's next bytes are the whole leaf, in its buffer: its
+    // payload words (as ReadPayloadWords gives them) go to `leaf`, the
+    // stream passes the leaf, its length comes off `remaining`, and the
+    // answer is true. Else nothing is read.
     template <typename Leaf>
-    static void Hand(const uint8_t *p, Leaf leaf)
+    static bool Take(FILE *f, uint32_t &remaining, Leaf leaf)
     {
+        if (!InBuffer(f, length))
+            return false;
+        const uint8_t *p = BufferedBytes(f);
+        if (LoadU16(p) != Id || LoadU32(p + 2) != length)
+            return false;
         uint8_t raw[(size + 3) / 4 * 4] = {};
         std::memcpy(raw, p + kChunkHeaderSize, size);
         uint32_t word[(size + 3) / 4 + 1] = {};
         for (uint32_t i = 0; i < (size + 3) / 4; ++i)
             word[i] = LoadU32(raw + 4 * i);
+        PassBuffered(f, length);
+        remaining -= length;
         leaf(static_cast<const uint32_t *>(word));
+        return true;
     }
 };
 
 template <uint16_t Id, uint8_t place, typename Leaf, typename Visit>
 int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
 {
-    using L = BufferedLeaf<Id, place>;
     while (remaining != 0) {
-        if (InBuffer(f, L::length) && L::At(BufferedBytes(f))) {
-            const uint8_t *p = BufferedBytes(f);
-            PassBuffered(f, L::length);
-            L::Hand(p, leaf);
-            remaining -= L::length;
+        if (BufferedLeaf<Id, place>::Take(f, remaining, leaf))
             continue;
-        }
         ChunkHeader child;
         READ_CHECK(ReadChunkHeader(f, &child));
         READ_CHECK(visit(child));
@@ -344,12 +347,8 @@ template <uint16_t Id, uint8_t place, typename Leaf>
 bool TakeSoleLeaf(FILE *f, const ChunkHeader &parent, Leaf leaf)
 {
     using L = BufferedLeaf<Id, place>;
-    if (parent.length != kChunkHeaderSize + L::length || !InBuffer(f, L::length) || !L::At(BufferedBytes(f)))
-        return false;
-    const uint8_t *p = BufferedBytes(f);
-    PassBuffered(f, L::length);
-    L::Hand(p, leaf);
-    return true;
+    uint32_t body = L::length;
+    return parent.length == kChunkHeaderSize + L::length && L::Take(f, body, leaf);
 }
 
 // What an integer percentage leaf keeps for its parent.
