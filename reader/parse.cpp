@@ -96,6 +96,14 @@ int FixedPayload(FILE *f, uint32_t remaining, Store store)
     return PassOver(f, remaining - size);
 }
 
+// What a switch, an option switch and a shading chunk store in the record.
+void StoreSwitch(MaterialRecord *r, const ChunkInfo &row, const uint32_t *) { r->flags |= row.value; }
+void StoreOptionSwitch(MaterialRecord *r, const ChunkInfo &row, const uint32_t *)
+{
+    r->optionFlags = static_cast<int16_t>(r->optionFlags | row.value);
+}
+void StoreShading(MaterialRecord *r, const ChunkInfo &, const uint32_t *w) { r->shading = static_cast<int16_t>(w[0]); }
+
 // What the colour and fraction percentage leaves keep for their parents
 // (the integer percentage: KeepPercentInt).
 void KeepColourFloat(const uint32_t *w) { readerScratch.lastColor = ColourFromFloats(w); }
@@ -200,6 +208,24 @@ int ReadEntryChild(FILE *f, MaterialRecord *record, const ChunkHeader &child)
         destination = &colour;
         break;
     }
+    case ChunkRole::Switch:
+    case ChunkRole::OptionSwitch:
+        // Most often empty: what its handler stores, at once.
+        if (child.length == kChunkHeaderSize) {
+            (c->role == ChunkRole::Switch ? StoreSwitch : StoreOptionSwitch)(record, *c, nullptr);
+            return 1;
+        }
+        break;
+    case ChunkRole::Shading:
+        // Most often its word and nothing after it.
+        static_assert(kPayloadOf<ChunkRole::Shading> == 2, "a shading chunk's payload");
+        if (child.length == kChunkHeaderSize + 2 && InBuffer(f, 2)) {
+            const uint32_t w = LoadU16(BufferedBytes(f));
+            PassBuffered(f, 2);
+            StoreShading(record, *c, &w);
+            return 1;
+        }
+        break;
     case ChunkRole::PercentParent: {
         // Most often one integer percentage: what ReadPercentParent makes
         // of it.
@@ -402,11 +428,9 @@ READER_NOINLINE int HandleRole(FILE *f, const ChunkInfo &c, uint32_t remaining, 
     } else if constexpr (R == Role::Ignored) {
         return FixedPayload<R>(f, remaining, [](W) { return 1; });
     } else if constexpr (R == Role::Switch) {
-        return toRecord([](Record *r, const ChunkInfo &row, W) { r->flags |= row.value; });
+        return toRecord(StoreSwitch);
     } else if constexpr (R == Role::OptionSwitch) {
-        return toRecord([](Record *r, const ChunkInfo &row, W) {
-            r->optionFlags = static_cast<int16_t>(r->optionFlags | row.value);
-        });
+        return toRecord(StoreOptionSwitch);
     } else if constexpr (R == Role::SelfIllumSwitch) {
         return toRecord([](Record *r, const ChunkInfo &row, W) {
             r->flags |= row.value;
@@ -415,7 +439,7 @@ READER_NOINLINE int HandleRole(FILE *f, const ChunkInfo &c, uint32_t remaining, 
     } else if constexpr (R == Role::WireSize) {
         return toRecord([](Record *r, const ChunkInfo &, W w) { r->wireSize = FloatFromWord(w[0]); });
     } else if constexpr (R == Role::Shading) {
-        return toRecord([](Record *r, const ChunkInfo &, W w) { r->shading = static_cast<int16_t>(w[0]); });
+        return toRecord(StoreShading);
     } else if constexpr (R == Role::Tiling) {
         return toParams([](MapParams *p, const ChunkInfo &, W w) { p->tiling = static_cast<uint16_t>(w[0]); });
     } else if constexpr (R == Role::OldTiling) {
