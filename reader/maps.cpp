@@ -23,6 +23,27 @@ int32_t MapAmount(int slot, ChunkRole role, int16_t percent)
     return percent;
 }
 
+// A map float parameter (a row of role MapFloat) whose whole chunk, its
+// float and nothing after it, is next in the stream's buffer: stored in
+// the params as its handler would store it, the chunk passed and its
+// length taken off `remaining`; true then. Else nothing is read.
+bool TakeMapFloat(FILE *f, uint32_t &remaining, MapParams *params)
+{
+    static_assert(ChunkPayloadSize(chunk_table_detail::RolePayload(ChunkRole::MapFloat)) == sizeof(float),
+                  "a map float's payload");
+    constexpr uint32_t kLength = kChunkHeaderSize + sizeof(float);
+    if (!InBuffer(f, kLength))
+        return false;
+    const uint8_t *p = BufferedBytes(f);
+    const ChunkInfo *c = FindChunk(LoadU16(p));
+    if (!c || c->role != ChunkRole::MapFloat || !(c->where & CP_MASK) || LoadU32(p + 2) != kLength)
+        return false;
+    MapFloatField(params, *c) = LoadF32(p + kChunkHeaderSize);
+    PassBuffered(f, kLength);
+    remaining -= kLength;
+    return true;
+}
+
 // SXP bodies up to this size are read onto the stack before their block
 // is allocated.
 constexpr size_t kSmallSxpBody = 4096;
@@ -63,29 +84,12 @@ int MapChannel(FILE *f, int slot, uint32_t count)
         }
         return ReadMapParameter(f, h, c && (c->where & CP_MASK) ? c : nullptr, &s->map);
     };
-    // The walk of WalkChildrenTakingLeaf, which also takes the map's float
-    // parameters, whole chunks in the stream's buffer, as ReadMapParameter
-    // would, the most common children of a map.
-    constexpr uint32_t kFloatChunk = kChunkHeaderSize + sizeof(float);
-    while (count != 0) {
-        if (InBuffer(f, kFloatChunk)) {
-            const uint8_t *p = BufferedBytes(f);
-            const ChunkInfo *c = FindChunk(LoadU16(p));
-            if (c && c->role == ChunkRole::MapFloat && (c->where & CP_MASK) && LoadU32(p + 2) == kFloatChunk) {
-                MapFloatField(&s->map, *c) = LoadF32(p + kChunkHeaderSize);
-                PassBuffered(f, kFloatChunk);
-                count -= kFloatChunk;
-                continue;
-            }
-        }
-        if (BufferedLeaf<0x0030, CP_MAP>::Take(f, count, amount))
-            continue;
-        ChunkHeader h;
-        READ_CHECK(ReadChunkHeader(f, &h));
-        READ_CHECK(child(h));
-        count -= h.length;
-    }
-    return 1;
+    // The map's float parameters and its integer amount, its most common
+    // children, are taken whole from the stream's buffer when they are there.
+    auto take = [&](uint32_t &left) {
+        return TakeMapFloat(f, left, &s->map) || BufferedLeaf<0x0030, CP_MAP>::Take(f, left, amount);
+    };
+    return WalkChildrenTaking(f, count, take, child);
 }
 
 // Every child goes to the map parameters: a mask has no amount of its own,
@@ -95,7 +99,8 @@ int MaskChannel(FILE *f, int slot, uint32_t count)
     MapSlot *s = nullptr;
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
-    return WalkChildren(f, count, [&](const ChunkHeader &child) {
+    auto take = [&](uint32_t &left) { return TakeMapFloat(f, left, &s->mask); };
+    return WalkChildrenTaking(f, count, take, [&](const ChunkHeader &child) {
         return ReadMapParameter(f, child, FindChunkIn(child.id, CP_MASK), &s->mask);
     });
 }
@@ -105,22 +110,18 @@ int ReadMapParameter(FILE *f, const ChunkHeader &h, const ChunkInfo *c, MapParam
     if (!c)
         return SkipChunkBody(f, h);
     READ_CHECK(params);
-    // Most parameters are a float, or a tiling word, and nothing after it:
-    // taken from the stream's buffer when they are there, as their handlers
-    // would store them.
+    // A rotation or a tiling word with nothing after it is taken from the
+    // stream's buffer when it is there, as its handler would store it (the
+    // floats were taken before their headers, by TakeMapFloat).
     using chunk_table_detail::RolePayload;
-    static_assert(ChunkPayloadSize(RolePayload(ChunkRole::MapFloat)) == 4 &&
-                      ChunkPayloadSize(RolePayload(ChunkRole::Rotation)) == 4 &&
+    static_assert(ChunkPayloadSize(RolePayload(ChunkRole::Rotation)) == 4 &&
                       ChunkPayloadSize(RolePayload(ChunkRole::Tiling)) == 2,
                   "the payloads taken here");
     if (InBuffer(f, 4)) {
         const uint8_t *p = BufferedBytes(f);
         const uint32_t body = h.length - kChunkHeaderSize;
         uint32_t taken = 0;
-        if (c->role == ChunkRole::MapFloat && body == 4) {
-            MapFloatField(params, *c) = LoadF32(p);
-            taken = 4;
-        } else if (c->role == ChunkRole::Rotation && body == 4) {
+        if (c->role == ChunkRole::Rotation && body == 4) {
             StoreRotation(params, LoadU32(p));
             taken = 4;
         } else if (c->role == ChunkRole::Tiling && body == 2) {

@@ -325,11 +325,16 @@ struct BufferedLeaf {
     }
 };
 
-template <uint16_t Id, uint8_t place, typename Leaf, typename Visit>
-int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
+// WalkChildren, with each child offered first to `take`: it takes a child
+// it knows whole from the stream's buffer, before its header is read
+// (answering true, the child's length taken off the count it is handed),
+// or leaves the stream as it is (false). The children it leaves go to
+// `visit`.
+template <typename Take, typename Visit>
+int WalkChildrenTaking(FILE *f, uint32_t remaining, Take take, Visit visit)
 {
     while (remaining != 0) {
-        if (BufferedLeaf<Id, place>::Take(f, remaining, leaf))
+        if (take(remaining))
             continue;
         ChunkHeader child;
         READ_CHECK(ReadChunkHeader(f, &child));
@@ -337,6 +342,13 @@ int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
         remaining -= child.length;
     }
     return 1;
+}
+
+template <uint16_t Id, uint8_t place, typename Leaf, typename Visit>
+int WalkChildrenTakingLeaf(FILE *f, uint32_t remaining, Leaf leaf, Visit visit)
+{
+    auto take = [&](uint32_t &left) { return BufferedLeaf<Id, place>::Take(f, left, leaf); };
+    return WalkChildrenTaking(f, remaining, take, visit);
 }
 
 // A parent whose header `parent` has just been read and whose body is

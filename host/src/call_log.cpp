@@ -106,14 +106,7 @@ struct CallLog::Decoded {
     std::uint32_t length;   // its length
 };
 
-CallLog::CallLog(const CallLog &other) : count_(other.count_)
-{
-    if (other.used_ == 0)
-        return;
-    words_ = static_cast<std::uint32_t *>(TakeBlock(other.used_ * sizeof(std::uint32_t)));
-    std::memcpy(words_, other.words_, other.used_ * sizeof(std::uint32_t));
-    used_ = capacity_ = other.used_;
-}
+CallLog::CallLog(const CallLog &other) : count_(other.count_) { CopyWords(other); }
 
 CallLog::CallLog(CallLog &&other) noexcept
     : words_(other.words_), used_(other.used_), capacity_(other.capacity_), count_(other.count_)
@@ -121,13 +114,7 @@ CallLog::CallLog(CallLog &&other) noexcept
     if (other.borrowed_) {
         // Words the other log's owner holds stay with it: these are copied
         // (a log this size was kept in an object, so the block is small).
-        words_ = nullptr;
-        used_ = capacity_ = 0;
-        if (other.used_ != 0) {
-            words_ = static_cast<std::uint32_t *>(TakeBlock(other.used_ * sizeof(std::uint32_t)));
-            std::memcpy(words_, other.words_, other.used_ * sizeof(std::uint32_t));
-            used_ = capacity_ = other.used_;
-        }
+        CopyWords(other);
         other.used_ = other.count_ = 0;
         other.readCall_ = other.readWord_ = 0;
         return;
@@ -135,6 +122,17 @@ CallLog::CallLog(CallLog &&other) noexcept
     other.words_ = nullptr;
     other.used_ = other.capacity_ = other.count_ = 0;
     other.readCall_ = other.readWord_ = 0;
+}
+
+void CallLog::CopyWords(const CallLog &other)
+{
+    words_ = nullptr;
+    used_ = capacity_ = 0;
+    if (other.used_ == 0)
+        return;
+    words_ = static_cast<std::uint32_t *>(TakeBlock(other.used_ * sizeof(std::uint32_t)));
+    std::memcpy(words_, other.words_, other.used_ * sizeof(std::uint32_t));
+    used_ = capacity_ = other.used_;
 }
 
 CallLog &CallLog::operator=(CallLog other) noexcept

@@ -207,6 +207,7 @@ private:
     std::uint32_t *AddWithString(Op op, TimeValue t, Form form, std::uint32_t values, const char *s,
                                  std::size_t n);
     void Grow(std::uint32_t n); // room for n more words
+    void CopyWords(const CallLog &other); // other's words into a block of this log's own
     void Reallocate(std::uint32_t capacity); // the words moved to a block of that many
     static std::uint32_t Bits(int v) { return static_cast<std::uint32_t>(v); }
     static std::uint32_t Bits(float v)
