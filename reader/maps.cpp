@@ -133,8 +133,11 @@ int ReadMapParameter(FILE *f, const ChunkHeader &h, const ChunkInfo *c, MapParam
             return 1;
         }
     }
-    if (c->role == ChunkRole::String)
+    if (c->role == ChunkRole::String) {
+        if (TakeWholeString(f, *c, h, params->fileName))
+            return 1;
         readerScratch.stringLimit = c->stringLimit;
+    }
     return HandleChunk(f, *c, h.length - kChunkHeaderSize, MapTarget(params, *c));
 }
 

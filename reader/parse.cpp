@@ -194,6 +194,9 @@ int ReadEntryChild(FILE *f, MaterialRecord *record, const ChunkHeader &child)
     void *destination = nullptr;
     switch (c->role) {
     case ChunkRole::String:
+        // Most often the name and its NUL, nothing after them.
+        if (TakeWholeString(f, *c, child, record->name))
+            return 1;
         readerScratch.stringLimit = c->stringLimit;
         destination = record->name;
         break;

@@ -363,6 +363,26 @@ bool TakeSoleLeaf(FILE *f, const ChunkHeader &parent, Leaf leaf)
     return parent.length == kChunkHeaderSize + L::length && L::Take(f, body, leaf);
 }
 
+// A string chunk (a row `c` of role String) whose header `h` has just been
+// read and whose body is its text with the NUL as the last byte, in the
+// stream's buffer: copied to `destination` and the body passed, as its
+// handler reads it (the stream's last string limit set alike); true then.
+// Else nothing is read. A longer body, or a NUL before the last byte,
+// leaves sub-chunks after the text for the handler's walk.
+inline bool TakeWholeString(FILE *f, const ChunkInfo &c, const ChunkHeader &h, char *destination)
+{
+    const uint32_t body = h.length - kChunkHeaderSize;
+    if (body == 0 || body > c.stringLimit || !InBuffer(f, body))
+        return false;
+    const uint8_t *p = BufferedBytes(f);
+    if (std::memchr(p, 0, body) != p + body - 1)
+        return false;
+    readerScratch.stringLimit = c.stringLimit;
+    std::memcpy(destination, p, body);
+    PassBuffered(f, body);
+    return true;
+}
+
 // What an integer percentage leaf keeps for its parent.
 inline void KeepPercentInt(const uint32_t *w) { readerScratch.lastPercent = static_cast<int16_t>(w[0]); }
 

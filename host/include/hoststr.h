@@ -9,6 +9,10 @@ public:
     CStr(const char *s);
     CStr(const CStr &o);
     CStr &operator=(const CStr &o);
+    // Takes o's text: its heap block, or a copy of its inline room; o is
+    // left empty.
+    CStr(CStr &&o) noexcept;
+    CStr &operator=(CStr &&o) noexcept;
     ~CStr();
 
     operator char *();
@@ -20,6 +24,7 @@ private:
     // itself; longer ones on the heap.
     static constexpr int kInline = 24;
     void Assign(const char *s);
+    void Take(CStr &o) noexcept; // o's text into a string that holds no heap block
     char *buf;
     char inline_[kInline];
 };

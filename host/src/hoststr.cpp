@@ -8,6 +8,32 @@ CStr::CStr() : buf(inline_) { inline_[0] = '\0'; }
 CStr::CStr(const char *s) : buf(inline_) { Assign(s); }
 CStr::CStr(const CStr &o) : buf(inline_) { Assign(o.buf); }
 
+CStr::CStr(CStr &&o) noexcept : buf(inline_) { Take(o); }
+
+CStr &CStr::operator=(CStr &&o) noexcept
+{
+    if (this != &o) {
+        if (buf != inline_)
+            std::free(buf);
+        Take(o);
+    }
+    return *this;
+}
+
+void CStr::Take(CStr &o) noexcept
+{
+    if (o.buf == o.inline_) {
+        // The whole room, whatever the text's length: a copy of a known
+        // size, with no search for the NUL.
+        std::memcpy(inline_, o.inline_, sizeof inline_);
+        buf = inline_;
+    } else {
+        buf = o.buf;
+    }
+    o.buf = o.inline_;
+    o.inline_[0] = '\0';
+}
+
 CStr &CStr::operator=(const CStr &o)
 {
     if (this != &o) {

@@ -87,7 +87,7 @@ void LogRef(Recorded &r, Op op, Object *o)
 
 void MaterialState::SetName(CStr n)
 {
-    name = n;
+    name = std::move(n);
     nameSet = true;
     LogQuoted(*this, Op::SetName, name.data());
 }
@@ -235,7 +235,7 @@ void MaterialState::EnableMap(int channel, int onOff)
 #define STANDIN_DEFINE_TEXMAP_COMMON(Class)                                    \
     void Class::SetName(CStr n)                                                \
     {                                                                          \
-        name = n;                                                              \
+        name = std::move(n);                                                   \
         LogQuoted(*this, Op::SetName, name.data());                              \
     }                                                                          \
     CStr &Class::GetName()                                                     \

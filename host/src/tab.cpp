@@ -50,8 +50,9 @@ int TBInsertAt(TabHdr **pth, int at, int num, void *el, int es, int extra)
     if (!Reserve(pth, count + num + (extra > 0 ? extra : 0), es))
         return -1;
     char *base = static_cast<char *>(TabElement(*pth, 0, es));
-    std::memmove(base + static_cast<size_t>(at + num) * es, base + static_cast<size_t>(at) * es,
-                 static_cast<size_t>(count - at) * es);
+    if (at < count) // else an append, nearly always: nothing to move
+        std::memmove(base + static_cast<size_t>(at + num) * es, base + static_cast<size_t>(at) * es,
+                     static_cast<size_t>(count - at) * es);
     if (el)
         std::memcpy(base + static_cast<size_t>(at) * es, el, static_cast<size_t>(num) * es);
     (*pth)->count = count + num;

@@ -104,7 +104,7 @@ TEST_F(TextureBuilder, SxpTextureReceivesTheDataAfterTheCount)
     EXPECT_EQ("MARBLE.SXP", s->madeFor);
     EXPECT_TRUE(s->dataSet);
     EXPECT_EQ("MARBLE.SXP", s->dataName);
-    EXPECT_EQ((std::vector<unsigned char>{0xDE, 0xAD, 0xBE, 0xEF, 0x01}), s->data);
+    EXPECT_EQ((standin::SxpBytes{0xDE, 0xAD, 0xBE, 0xEF, 0x01}), s->data);
     EXPECT_EQ(1, applied);
 }
 

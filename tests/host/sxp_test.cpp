@@ -10,6 +10,7 @@
 namespace {
 
 using hosttest::HostTest;
+using standin::SxpBytes;
 using standin::SxpState;
 using standin::StateOf;
 
@@ -40,12 +41,12 @@ TEST_F(SxpTest, CopiesTheCountedBytes)
     t->ReadSXPData("MARBLE.SXP", block.data() + 4);
     EXPECT_TRUE(t->dataSet);
     EXPECT_EQ(t->dataName, "MARBLE.SXP");
-    EXPECT_EQ(t->data, (std::vector<unsigned char>{1, 2, 3, 4, 5})); // bytes past the count stay out
+    EXPECT_EQ(t->data, (SxpBytes{1, 2, 3, 4, 5})); // bytes past the count stay out
     // The copy is the texture's own.
     std::fill(block.begin(), block.end(), 0);
     block.clear();
     block.shrink_to_fit();
-    EXPECT_EQ(t->data, (std::vector<unsigned char>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(t->data, (SxpBytes{1, 2, 3, 4, 5}));
 }
 
 struct CountCase {
@@ -88,7 +89,7 @@ TEST_F(SxpTest, LastDataWins)
     t->ReadSXPData("A.SXP", a.data() + 4);
     t->ReadSXPData("B.SXP", b.data() + 4);
     EXPECT_EQ(t->dataName, "B.SXP");
-    EXPECT_EQ(t->data, (std::vector<unsigned char>{9}));
+    EXPECT_EQ(t->data, (SxpBytes{9}));
     EXPECT_EQ(t->madeFor, "MARBLE.SXP");
 }
 

@@ -258,6 +258,9 @@ public:
     std::uint32_t firstCallWords[kFirstCallWords];
 };
 
+// A copy of SXP data, in the host's blocks (most are a few hundred bytes).
+using SxpBytes = std::vector<unsigned char, BlockAllocator<unsigned char>>;
+
 // A procedural texture: made for a file name, keeps a copy of the SXP data
 // it was handed (the host reads the data's length from the 32-bit count
 // stored just before the data).
@@ -266,7 +269,7 @@ public:
     std::string madeFor;
     bool dataSet = false;
     std::string dataName;
-    std::vector<unsigned char> data;
+    SxpBytes data;
     STANDIN_TEXMAP_COMMON(SxpState, 0x56530004)
     void ReadSXPData(const char *name, void *sxpData) override;
 };
