@@ -1,7 +1,5 @@
 // The session: owner of every object the plug-in makes, the scene, the
 // material library and the interfaces an importer is handed.
-#include <type_traits>
-
 #include "standin/model.h"
 #include "standin/ui.h"
 #include "text.h"
@@ -15,12 +13,11 @@ namespace {
 // Room in a new object's call log for the calls an import makes on it, so
 // that the log is not regrown call after call, in words. A material with
 // two maps logs 25 calls in 67 words; with a mask, a composite and a
-// reflection 33 calls in 90. A bitmap logs 14 calls in 29 words. Materials
-// and bitmaps, made for every entry, hold that room themselves
-// (kFirstCallWords); a node logs five calls in about 24 words (its
-// transform as text), the other textures at most three calls in 8.
+// reflection 33 calls in 90. A bitmap logs 14 calls in 29 words, a tint
+// four in 18 and a mix three in 13, the other textures at most three in 8. Materials and
+// textures hold that room themselves (FirstCallWords); a node logs five
+// calls in about 24 words (its transform as text).
 constexpr size_t kNodeWords = 32;
-constexpr size_t kOtherWords = 12;
 
 class ImportInterface final : public ImpInterface {
 public:
@@ -111,16 +108,13 @@ std::unique_ptr<Session> &Current()
 }
 
 template <class T>
-T *AddTexture(const char *cls, size_t words = kOtherWords)
+T *AddTexture(const char *cls)
 {
     Session &s = CurrentSession();
     std::unique_ptr<T> tex(new T); // see NewDefaultStdMat
     tex->rec.id = static_cast<int>(s.textures.size());
     tex->rec.cls = cls;
-    if constexpr (std::is_same_v<T, BitmapState>)
-        tex->rec.calls.StartIn(tex->firstCallWords, T::kFirstCallWords);
-    else
-        tex->rec.calls.ReserveWords(words);
+    tex->rec.calls.StartIn(tex->firstCallWords, T::kFirstCallWords);
     T *p = tex.get();
     s.textures.push_back(std::move(tex));
     return p;

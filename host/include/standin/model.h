@@ -80,6 +80,15 @@ const T *AsState(const Animatable *a)
     return a ? static_cast<const T *>(const_cast<Animatable *>(a)->GetInterface(T::kInterface)) : nullptr;
 }
 
+// The first N words of an object's call log, held in the object itself
+// (CallLog::StartIn): every object an import makes is one block, not two.
+// N is room for what an import logs on an object of the class.
+template <std::uint32_t N>
+struct FirstCallWords {
+    static constexpr std::uint32_t kFirstCallWords = N;
+    std::uint32_t firstCallWords[N];
+};
+
 // One texture channel of a material, or one sub-map slot of a texture.
 struct Channel {
     bool textureSet = false;
@@ -149,7 +158,9 @@ private:
 using ChannelMap = IndexMap<Channel>;
 using ColorMap = IndexMap<Color>;
 
-class HOSTAPI MaterialState final : public StdMat2, public Recorded {
+// Its first call words: room for what an import logs on a material (about
+// 70 words, 90 with masks and reflections).
+class HOSTAPI MaterialState final : public StdMat2, public Recorded, public FirstCallWords<96> {
 public:
     STANDIN_STATE_INTERFACE(MaterialState, 0x56530001)
     CStr name;
@@ -184,11 +195,6 @@ public:
     void SetWireUnits(int onOff) override;
     void SetTexmapAmt(int channel, float amount, TimeValue t) override;
     void EnableMap(int channel, int onOff) override;
-
-    // The first words of its call log: room for what an import logs on a
-    // material (about 70 words, 90 with masks and reflections).
-    static constexpr std::uint32_t kFirstCallWords = 96;
-    std::uint32_t firstCallWords[kFirstCallWords];
 };
 
 // What every texture of the stand-in keeps: name, sub-maps, colours, output
@@ -201,6 +207,10 @@ struct TextureCommon {
     std::optional<float> outputAmount;
     std::optional<int> generalSetting;
 };
+
+// The first call words of the textures other than the bitmap: room for
+// what an import logs on any of them (at most 18 words, a tint's).
+using OtherTextureCallWords = FirstCallWords<20>;
 
 // The texture classes as the host names them in its state: "BitmapTex",
 // "Tex3D", "Mix", "Tint", "Mask", "Composite", "StdCubic", "StdMirror".
@@ -235,7 +245,12 @@ public:
     void SetInvert(int onOff) override;
 };
 
-class HOSTAPI BitmapState final : public BitmapTex, public Recorded, public TextureCommon {
+// Its first call words: room for what an import logs on a bitmap (about 30
+// words).
+class HOSTAPI BitmapState final : public BitmapTex,
+                                  public Recorded,
+                                  public TextureCommon,
+                                  public FirstCallWords<32> {
 public:
     BitmapState();
     std::optional<std::string> fileName;
@@ -251,11 +266,6 @@ public:
     void SetFilterType(int type) override;
     StdUVGen *GetUVGen() override;
     TextureOutput *GetTexout() override;
-
-    // The first words of its call log: room for what an import logs on a
-    // bitmap (about 30 words).
-    static constexpr std::uint32_t kFirstCallWords = 32;
-    std::uint32_t firstCallWords[kFirstCallWords];
 };
 
 // A copy of SXP data, in the host's blocks (most are a few hundred bytes).
@@ -264,7 +274,10 @@ using SxpBytes = std::vector<unsigned char, BlockAllocator<unsigned char>>;
 // A procedural texture: made for a file name, keeps a copy of the SXP data
 // it was handed (the host reads the data's length from the 32-bit count
 // stored just before the data).
-class HOSTAPI SxpState final : public Tex3D, public Recorded, public TextureCommon {
+class HOSTAPI SxpState final : public Tex3D,
+                               public Recorded,
+                               public TextureCommon,
+                               public OtherTextureCallWords {
 public:
     std::string madeFor;
     bool dataSet = false;
@@ -276,14 +289,20 @@ public:
 
 // Mix, tint and composite textures; the mask texture made by CreateInstance
 // is one too (class "Mask").
-class HOSTAPI MultiState final : public MultiTex, public Recorded, public TextureCommon {
+class HOSTAPI MultiState final : public MultiTex,
+                                 public Recorded,
+                                 public TextureCommon,
+                                 public OtherTextureCallWords {
 public:
     STANDIN_TEXMAP_COMMON(MultiState, 0x56530005)
     void SetNumSubTexmaps(int n) override;
     void SetColor(int i, Color c, TimeValue t) override;
 };
 
-class HOSTAPI CubicState final : public StdCubic, public Recorded, public TextureCommon {
+class HOSTAPI CubicState final : public StdCubic,
+                                 public Recorded,
+                                 public TextureCommon,
+                                 public OtherTextureCallWords {
 public:
     std::optional<int> size, rerender, nthFrame;
     STANDIN_TEXMAP_COMMON(CubicState, 0x56530006)
@@ -292,7 +311,10 @@ public:
     void SetNth(int n) override;
 };
 
-class HOSTAPI MirrorState final : public StdMirror, public Recorded, public TextureCommon {
+class HOSTAPI MirrorState final : public StdMirror,
+                                  public Recorded,
+                                  public TextureCommon,
+                                  public OtherTextureCallWords {
 public:
     std::optional<int> rerender, nthFrame;
     STANDIN_TEXMAP_COMMON(MirrorState, 0x56530007)
