@@ -157,6 +157,17 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask)
     // the end of the stream, which costs two seeks and a refill of the
     // stream's buffer.
     READ_CHECK(count <= static_cast<uint32_t>(INT32_MAX) - sizeof(SxpBlock));
+    if (InBuffer(f, count)) {
+        // A body in the stream's buffer is there, and goes from the buffer
+        // straight into its block.
+        auto *block = static_cast<SxpBlock *>(AllocateBlock(sizeof(SxpBlock) + count));
+        READ_CHECK(block);
+        block->count = static_cast<int32_t>(count);
+        std::memcpy(block->Data(), BufferedBytes(f), count);
+        PassBuffered(f, count);
+        target = block;
+        return 1;
+    }
     uint8_t smallBody[kSmallSxpBody];
     const bool small = count <= sizeof smallBody;
     if (small)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "chunk_ids.h"
 #include "reader.h"
@@ -363,22 +364,54 @@ bool TakeSoleLeaf(FILE *f, const ChunkHeader &parent, Leaf leaf)
     return parent.length == kChunkHeaderSize + L::length && L::Take(f, body, leaf);
 }
 
+// Copies n bytes, at most N (32 or fewer), as two copies of a fixed size
+// that overlap in the middle: a copy of a size the compiler does not know
+// is a string instruction, whose start-up outweighs a name's few bytes.
+template <size_t N>
+inline void CopyFewBytes(uint8_t *__restrict d, const uint8_t *__restrict s, size_t n)
+{
+    static_assert(N <= 32, "a few bytes");
+    auto pair = [&](auto width) {
+        constexpr size_t w = decltype(width)::value;
+        uint8_t head[w], tail[w];
+        std::memcpy(head, s, w);
+        std::memcpy(tail, s + n - w, w);
+        std::memcpy(d, head, w);
+        std::memcpy(d + n - w, tail, w);
+    };
+    if constexpr (N >= 16) {
+        if (n >= 16)
+            return pair(std::integral_constant<size_t, 16>());
+    }
+    if constexpr (N >= 8) {
+        if (n >= 8)
+            return pair(std::integral_constant<size_t, 8>());
+    }
+    if constexpr (N >= 4) {
+        if (n >= 4)
+            return pair(std::integral_constant<size_t, 4>());
+    }
+    for (size_t i = 0; i < n; ++i)
+        d[i] = s[i];
+}
+
 // A string chunk (a row `c` of role String) whose header `h` has just been
 // read and whose body is its text with the NUL as the last byte, in the
-// stream's buffer: copied to `destination` and the body passed, as its
-// handler reads it (the stream's last string limit set alike); true then.
-// Else nothing is read. A longer body, or a NUL before the last byte,
-// leaves sub-chunks after the text for the handler's walk.
-inline bool TakeWholeString(FILE *f, const ChunkInfo &c, const ChunkHeader &h, char *destination)
+// stream's buffer and no longer than `destination`: copied there and the
+// body passed, as its handler reads it (the stream's last string limit set
+// alike); true then. Else nothing is read. A longer body, or a NUL before
+// the last byte, leaves sub-chunks after the text for the handler's walk.
+template <size_t N>
+inline bool TakeWholeString(FILE *f, const ChunkInfo &c, const ChunkHeader &h, char (&destination)[N])
 {
     const uint32_t body = h.length - kChunkHeaderSize;
-    if (body == 0 || body > c.stringLimit || !InBuffer(f, body))
+    if (body == 0 || body > c.stringLimit || body > N || !InBuffer(f, body))
         return false;
     const uint8_t *p = BufferedBytes(f);
     if (std::memchr(p, 0, body) != p + body - 1)
         return false;
     readerScratch.stringLimit = c.stringLimit;
-    std::memcpy(destination, p, body);
+    CopyFewBytes<N>(reinterpret_cast<uint8_t *>(destination), p, body);
     PassBuffered(f, body);
     return true;
 }
