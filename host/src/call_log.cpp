@@ -3,7 +3,9 @@
 #include "standin/call_log.h"
 
 #include <climits>
+#include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "standin/model.h"
@@ -87,6 +89,35 @@ constexpr bool HasString(CallLog::Form form)
 constexpr std::uint32_t WordsFor(std::size_t bytes) { return static_cast<std::uint32_t>((bytes + 3) / 4); }
 
 constexpr std::uint32_t kFirstWords = 8;
+
+// Copies a string of n bytes into the words at `to` and clears the rest
+// of its last word. Up to 16 bytes, the common case of names, it is two
+// copies of a fixed size that overlap in the middle: a call of memcpy
+// costs more than the copy.
+void CopyStringIntoWords(std::uint32_t *to, const char *s, std::size_t n)
+{
+    if (n == 0)
+        return;
+    to[WordsFor(n) - 1] = 0;
+    auto *d = reinterpret_cast<unsigned char *>(to);
+    auto pair = [&](auto width) {
+        constexpr std::size_t w = decltype(width)::value;
+        unsigned char head[w], tail[w];
+        std::memcpy(head, s, w);
+        std::memcpy(tail, s + n - w, w);
+        std::memcpy(d, head, w);
+        std::memcpy(d + n - w, tail, w);
+    };
+    if (n > 16)
+        std::memcpy(d, s, n);
+    else if (n >= 8)
+        pair(std::integral_constant<std::size_t, 8>());
+    else if (n >= 4)
+        pair(std::integral_constant<std::size_t, 4>());
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = static_cast<unsigned char>(s[i]);
+}
 
 } // namespace
 
@@ -226,10 +257,7 @@ std::uint32_t *CallLog::AddWithString(Op op, TimeValue t, Form form, std::uint32
     const std::uint32_t stringWords = WordsFor(n);
     std::uint32_t *v = Add(op, t, form, values + 1 + stringWords);
     v[values] = static_cast<std::uint32_t>(n);
-    if (stringWords) {
-        v[values + stringWords] = 0; // the padding of the last word
-        std::memcpy(v + values + 1, s, n);
-    }
+    CopyStringIntoWords(v + values + 1, s, n);
     return v;
 }
 
