@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 
+#include "few_bytes.h"
 #include "standin/model.h"
 #include "text.h"
 
@@ -91,32 +91,13 @@ constexpr std::uint32_t WordsFor(std::size_t bytes) { return static_cast<std::ui
 constexpr std::uint32_t kFirstWords = 8;
 
 // Copies a string of n bytes into the words at `to` and clears the rest
-// of its last word. Up to 16 bytes, the common case of names, it is two
-// copies of a fixed size that overlap in the middle: a call of memcpy
-// costs more than the copy.
+// of its last word.
 void CopyStringIntoWords(std::uint32_t *to, const char *s, std::size_t n)
 {
     if (n == 0)
         return;
     to[WordsFor(n) - 1] = 0;
-    auto *d = reinterpret_cast<unsigned char *>(to);
-    auto pair = [&](auto width) {
-        constexpr std::size_t w = decltype(width)::value;
-        unsigned char head[w], tail[w];
-        std::memcpy(head, s, w);
-        std::memcpy(tail, s + n - w, w);
-        std::memcpy(d, head, w);
-        std::memcpy(d + n - w, tail, w);
-    };
-    if (n > 16)
-        std::memcpy(d, s, n);
-    else if (n >= 8)
-        pair(std::integral_constant<std::size_t, 8>());
-    else if (n >= 4)
-        pair(std::integral_constant<std::size_t, 4>());
-    else
-        for (std::size_t i = 0; i < n; ++i)
-            d[i] = static_cast<unsigned char>(s[i]);
+    CopyFewBytes(to, s, n);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "few_bytes.h"
+
 CStr::CStr() : buf(inline_) { inline_[0] = '\0'; }
 CStr::CStr(const char *s) : buf(inline_) { Assign(s); }
 CStr::CStr(const CStr &o) : buf(inline_) { Assign(o.buf); }
@@ -56,8 +58,7 @@ void CStr::Assign(const char *s)
         if (!p)
             std::abort();
     }
-    if (n)
-        std::memmove(p, s, n);
+    standin::CopyFewBytes(p, s, n);
     p[n] = '\0';
     buf = p;
 }

@@ -1,5 +1,5 @@
-// The host string's moves: the text goes along whether it lives in the
-// string's own room or on the heap, and the string it came from is left
+// The host string's copies and moves: the text goes along whether it lives
+// in the string's own room or on the heap, and a string moved from is left
 // empty and usable.
 #include <gtest/gtest.h>
 
@@ -10,14 +10,26 @@
 
 namespace {
 
-// Around the edge of the string's own room: 23 bytes and the NUL fill it,
-// 24 go to the heap.
-const std::string kTexts[] = {"", "RED", std::string(23, 'a'), std::string(24, 'b'),
+// Lengths of each way a text is copied, and around the edge of the
+// string's own room: 23 bytes and the NUL fill it, 24 go to the heap.
+const std::string kTexts[] = {"", "RED", "A.TGA", "TWELVE CHARS", std::string(23, 'a'), std::string(24, 'b'),
                               "A NAME OF MORE THAN TWENTY-FOUR BYTES"};
 
-class HostStringMove : public testing::TestWithParam<std::string> {};
+class HostString : public testing::TestWithParam<std::string> {};
 
-TEST_P(HostStringMove, ConstructionTakesTheText)
+TEST_P(HostString, CopiesKeepTheText)
+{
+    const CStr made(GetParam().c_str());
+    const CStr copied(made);
+    CStr assigned("BEFORE");
+    assigned = copied;
+    for (const CStr *s : {&made, &copied, static_cast<const CStr *>(&assigned)}) {
+        EXPECT_EQ(std::string(s->data()), GetParam());
+        EXPECT_EQ(s->Length(), static_cast<int>(GetParam().size()));
+    }
+}
+
+TEST_P(HostString, ConstructionTakesTheText)
 {
     CStr from(GetParam().c_str());
     CStr to(std::move(from));
@@ -29,7 +41,7 @@ TEST_P(HostStringMove, ConstructionTakesTheText)
     EXPECT_EQ(std::string(to.data()), GetParam());
 }
 
-TEST_P(HostStringMove, AssignmentTakesTheTextOverWhatWasThere)
+TEST_P(HostString, AssignmentTakesTheTextOverWhatWasThere)
 {
     for (const std::string &before : kTexts) {
         CStr from(GetParam().c_str());
@@ -40,7 +52,7 @@ TEST_P(HostStringMove, AssignmentTakesTheTextOverWhatWasThere)
     }
 }
 
-TEST_P(HostStringMove, AssignmentToItselfKeepsTheText)
+TEST_P(HostString, AssignmentToItselfKeepsTheText)
 {
     CStr s(GetParam().c_str());
     CStr &same = s;
@@ -48,6 +60,6 @@ TEST_P(HostStringMove, AssignmentToItselfKeepsTheText)
     EXPECT_EQ(std::string(s.data()), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, HostStringMove, testing::ValuesIn(kTexts));
+INSTANTIATE_TEST_SUITE_P(Texts, HostString, testing::ValuesIn(kTexts));
 
 } // namespace

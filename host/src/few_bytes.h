@@ -1,0 +1,39 @@
+// Copies of a few bytes: the names and file names the host keeps and logs.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+namespace standin {
+
+// Copies n bytes from s to d (which do not overlap). Up to 32 bytes it is
+// two copies of a fixed size that overlap in the middle: a call of memcpy,
+// or the string instruction the compiler makes of a copy of a size it does
+// not know, costs more than a name's few bytes.
+inline void CopyFewBytes(void *__restrict to, const void *__restrict from, std::size_t n)
+{
+    auto *d = static_cast<unsigned char *>(to);
+    const auto *s = static_cast<const unsigned char *>(from);
+    auto pair = [&](auto width) {
+        constexpr std::size_t w = decltype(width)::value;
+        unsigned char head[w], tail[w];
+        std::memcpy(head, s, w);
+        std::memcpy(tail, s + n - w, w);
+        std::memcpy(d, head, w);
+        std::memcpy(d + n - w, tail, w);
+    };
+    if (n > 32)
+        std::memcpy(d, s, n);
+    else if (n >= 16)
+        pair(std::integral_constant<std::size_t, 16>());
+    else if (n >= 8)
+        pair(std::integral_constant<std::size_t, 8>());
+    else if (n >= 4)
+        pair(std::integral_constant<std::size_t, 4>());
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = s[i];
+}
+
+} // namespace standin
