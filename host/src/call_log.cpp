@@ -244,10 +244,25 @@ std::uint32_t *CallLog::AddWithString(Op op, TimeValue t, Form form, std::uint32
 
 void CallLog::String(Op op, const char *s)
 {
-    AddWithString(op, -1, Form::String, 0, s, s ? std::strlen(s) : 0);
+    String(op, s, s ? std::strlen(s) : 0);
 }
 
 void CallLog::String(Op op, const char *s, std::size_t length)
+{
+    // Most often a short name and room for it: its words are written here
+    // with no call at all, so that nothing is kept across one.
+    constexpr std::size_t kShort = 32;
+    if (!s || length > kShort || capacity_ - used_ < 2 + WordsFor(length))
+        return StringSlowly(op, s, length);
+    std::uint32_t *p = words_ + used_;
+    used_ += 2 + WordsFor(length);
+    ++count_;
+    p[0] = Head(op, kTimeNone, Form::String, 0);
+    p[1] = static_cast<std::uint32_t>(length);
+    CopyStringIntoWords(p + 2, s, length);
+}
+
+void CallLog::StringSlowly(Op op, const char *s, std::size_t length)
 {
     AddWithString(op, -1, Form::String, 0, s, length);
 }

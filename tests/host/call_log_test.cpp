@@ -173,20 +173,20 @@ TEST_F(CallLogTest, StringArgumentsAreQuotedAndEscaped)
 }
 
 // The log on its own: every form, times that need a word of their own and
-// times that do not, strings of every length up to five words (and an empty
+// times that do not, strings of every length up to nine words (and an empty
 // and a null one), logged far past the first reserve, then read back in
 // order, backwards and from copies.
 TEST(CallLogStorage, ReadsBackEveryCallHoweverItIsReached)
 {
     using standin::CallLog;
     using standin::Op;
-    const std::string bytes = "ABCDEFGHIJKLMNOPQRST";
+    const std::string bytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     CallLog log;
     log.ReserveWords(2);
     std::vector<Call> want;
     for (int i = 0; i < 300; ++i) {
         const TimeValue t = i % 3 == 0 ? -1 : i % 3 == 1 ? 0 : 160 * i;
-        const std::string s = bytes.substr(0, static_cast<size_t>(i % 21));
+        const std::string s = bytes.substr(0, static_cast<size_t>(i % 37));
         switch (i % 8) {
         case 0:
             log.Int(Op::SetShading, -i, t);

@@ -206,6 +206,11 @@ private:
     // null string); `values` words come before it.
     std::uint32_t *AddWithString(Op op, TimeValue t, Form form, std::uint32_t values, const char *s,
                                  std::size_t n);
+    // String for a null or long string, or one the log has no room for.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    void StringSlowly(Op op, const char *s, std::size_t length);
     void Grow(std::uint32_t n); // room for n more words
     void CopyWords(const CallLog &other); // other's words into a block of this log's own
     void Reallocate(std::uint32_t capacity); // the words moved to a block of that many
