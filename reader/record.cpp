@@ -195,6 +195,12 @@ void ApplyDecal(MaterialRecord *record)
 
 void ReleaseMapSlots(MaterialRecord *record)
 {
+    // A record without slots, as every entry starts, is seen in one pass.
+    uintptr_t any = 0;
+    for (const MapSlot *s : record->maps)
+        any |= reinterpret_cast<uintptr_t>(s);
+    if (any == 0)
+        return;
     for (MapSlot *&s : record->maps) {
         if (!s)
             continue;
