@@ -7,10 +7,10 @@
 
 namespace standin {
 
-// Copies n bytes from s to d (which do not overlap). Up to 32 bytes it is
-// two copies of a fixed size that overlap in the middle: a call of memcpy,
-// or the string instruction the compiler makes of a copy of a size it does
-// not know, costs more than a name's few bytes.
+// Copies n bytes from `from` to `to`, which do not overlap. Up to 32 bytes
+// it is two copies of a fixed size that overlap in the middle: a call of
+// memcpy, or the string instruction the compiler makes of a copy of a size
+// it does not know, costs more than a name's few bytes.
 inline void CopyFewBytes(void *__restrict to, const void *__restrict from, std::size_t n)
 {
     auto *d = static_cast<unsigned char *>(to);

@@ -14,9 +14,9 @@ namespace {
 // that the log is not regrown call after call, in words. A material with
 // two maps logs 25 calls in 67 words; with a mask, a composite and a
 // reflection 33 calls in 90. A bitmap logs 14 calls in 29 words, a tint
-// four in 18 and a mix three in 13, the other textures at most three in 8. Materials and
-// textures hold that room themselves (FirstCallWords); a node logs five
-// calls in about 24 words (its transform as text).
+// four in 18, a mix three in 13 and the other textures at most three in
+// 8. Materials and textures hold that room themselves (FirstCallWords); a
+// node logs five calls in about 24 words (its transform as text).
 constexpr size_t kNodeWords = 32;
 
 class ImportInterface final : public ImpInterface {
