@@ -34,13 +34,15 @@ std::string MatrixText(const Matrix3 &tm)
     return out;
 }
 
-Texmap *SubMap(const ChannelMap &maps, int i)
+template <class Map>
+Texmap *SubMap(const Map &maps, int i)
 {
     const auto it = maps.find(i);
     return it == maps.end() ? nullptr : it->second.texture;
 }
 
-void PutSubMap(ChannelMap &maps, int i, Texmap *m)
+template <class Map>
+void PutSubMap(Map &maps, int i, Texmap *m)
 {
     Channel &ch = maps[i];
     ch.textureSet = true;

@@ -153,7 +153,8 @@ inline int CountOps(const Recorded *r, const std::string &op)
 }
 
 // The channel (or sub-map) i, or null when nothing was ever done to it.
-inline const Channel *Find(const standin::ChannelMap &maps, int i)
+template <class Map>
+const Channel *Find(const Map &maps, int i)
 {
     const auto it = maps.find(i);
     return it == maps.end() ? nullptr : &it->second;

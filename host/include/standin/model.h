@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -97,32 +99,62 @@ struct Channel {
     std::optional<int> enabled;
 };
 
-// Values by index, in index order: the few channels or colours of one
-// object, held side by side in one block and found by a search of it.
-template <typename V>
-class IndexMap {
-public:
-    using value_type = std::pair<int, V>;
-    using Items = std::vector<value_type, BlockAllocator<value_type>>;
-    using iterator = typename Items::iterator;
-    using const_iterator = typename Items::const_iterator;
+// The room a map keeps inside itself for its first items: none, or N.
+template <typename Item, std::size_t N>
+struct InlineItems {
+    Item *Room() { return reinterpret_cast<Item *>(room_); }
+    alignas(Item) unsigned char room_[N * sizeof(Item)];
+};
+template <typename Item>
+struct InlineItems<Item, 0> {
+    Item *Room() { return nullptr; }
+};
 
-    iterator begin() { return items_.begin(); }
-    iterator end() { return items_.end(); }
-    const_iterator begin() const { return items_.begin(); }
-    const_iterator end() const { return items_.end(); }
-    bool empty() const { return items_.empty(); }
-    std::size_t size() const { return items_.size(); }
+// One value of an IndexMap and its index.
+template <typename V>
+struct IndexedValue {
+    int first;
+    V second;
+};
+
+// Values by index, in index order: the few channels or colours of one
+// object, held side by side and found by a search of them. The first
+// `Inline` live inside the map (a material's channels: no block of their
+// own); more, or any without that room, in a block that doubles as it
+// fills. The values are plain data, moved as bytes.
+template <typename V, std::size_t Inline = 0>
+class IndexMap : private InlineItems<IndexedValue<V>, Inline> {
+public:
+    using value_type = IndexedValue<V>;
+    using iterator = value_type *;
+    using const_iterator = const value_type *;
+    static_assert(std::is_trivially_copyable_v<value_type>, "values moved as bytes");
+
+    IndexMap() : items_(this->Room()), capacity_(Inline) {}
+    IndexMap(const IndexMap &) = delete;
+    IndexMap &operator=(const IndexMap &) = delete;
+    ~IndexMap()
+    {
+        if (items_ != this->Room())
+            GiveBlock(items_, capacity_ * sizeof(value_type));
+    }
+
+    iterator begin() { return items_; }
+    iterator end() { return items_ + size_; }
+    const_iterator begin() const { return items_; }
+    const_iterator end() const { return items_ + size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
 
     const_iterator find(int i) const
     {
-        const auto it = LowerBound(i);
-        return it != items_.end() && it->first == i ? it : items_.end();
+        const const_iterator it = LowerBound(i);
+        return it != end() && it->first == i ? it : end();
     }
     std::size_t count(int i) const { return find(i) == end() ? 0 : 1; }
     const V &at(int i) const
     {
-        const auto it = find(i);
+        const const_iterator it = find(i);
         if (it == end())
             throw std::out_of_range("IndexMap::at");
         return it->second;
@@ -130,31 +162,58 @@ public:
     // The value of index i, made (value-initialised) when missing.
     V &operator[](int i)
     {
-        const auto at = LowerBound(i) - items_.cbegin();
-        if (at == static_cast<std::ptrdiff_t>(items_.size())) { // most often: indices come in order
-            if (items_.empty())
-                items_.reserve(kFirstCapacity);
-            return items_.emplace_back(i, V{}).second;
-        }
-        if (items_[at].first != i)
-            items_.insert(items_.begin() + at, value_type(i, V{}));
-        return items_[at].second;
+        const iterator it = const_cast<iterator>(LowerBound(i));
+        if (it != end() && it->first == i)
+            return it->second;
+        return Insert(static_cast<std::uint32_t>(it - items_), i);
     }
 
 private:
-    static constexpr std::size_t kFirstCapacity = 4;
+    static constexpr std::uint32_t kFirstBlock = 4; // items, once a block is needed
 
     const_iterator LowerBound(int i) const
     {
-        auto it = items_.cbegin();
-        while (it != items_.cend() && it->first < i)
+        const_iterator it = items_;
+        while (it != end() && it->first < i)
             ++it;
         return it;
     }
+    // A new value of index i at position `at`, the items from there on
+    // moved up by one.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    V &Insert(std::uint32_t at, int i)
+    {
+        if (size_ == capacity_)
+            Grow();
+        value_type *p = items_ + at;
+        if (at < size_) // else an append, as most are: indices come in order
+            std::memmove(p + 1, p, (size_ - at) * sizeof(value_type));
+        ::new (static_cast<void *>(p)) value_type{i, V{}};
+        ++size_;
+        return p->second;
+    }
+    void Grow()
+    {
+        const std::uint32_t capacity = capacity_ ? 2 * capacity_ : kFirstBlock;
+        auto *grown = static_cast<value_type *>(TakeBlock(capacity * sizeof(value_type)));
+        if (size_)
+            std::memcpy(grown, items_, size_ * sizeof(value_type));
+        if (items_ != this->Room())
+            GiveBlock(items_, capacity_ * sizeof(value_type));
+        items_ = grown;
+        capacity_ = capacity;
+    }
 
-    Items items_;
+    value_type *items_;
+    std::uint32_t size_ = 0, capacity_;
 };
 
+// A material's channels, the first four inside the material (an import
+// sets at most four: the textures, bump, reflection); a texture's sub-maps
+// and colours, in a block once there are any (most textures have none).
+using MaterialChannels = IndexMap<Channel, 4>;
 using ChannelMap = IndexMap<Channel>;
 using ColorMap = IndexMap<Color>;
 
@@ -169,7 +228,7 @@ public:
         transparencyType, wireUnits;
     std::optional<Color> ambient, diffuse, filter, specular;
     std::optional<float> shininess, shinStrength, opacity, falloff, selfIllum, wireSize;
-    ChannelMap maps;
+    MaterialChannels maps;
 
     void SetName(CStr n) override;
     CStr &GetName() override;

@@ -1,0 +1,73 @@
+// The host's map of values by index: whatever the order the indices come
+// in, and whether the values fit the map's own room or move to a block, it
+// reads back every value in index order and finds each by its index.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "standin/model.h"
+
+namespace {
+
+using standin::IndexMap;
+
+const std::vector<std::vector<int>> kOrders = {
+    {},
+    {1},
+    {1, 8},                          // in order, inside the room
+    {9, 1},                          // one before the other
+    {1, 8, 9, 2},                    // fills the room
+    {1, 8, 9, 2, 4},                 // one past it
+    {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}, // every one at the front
+    {5, 1, 9, 1, 3, 5, 7, 0, 11, 2, 5}, // repeats and gaps
+};
+
+// Sets a value for each index in turn (the last one set wins) and compares
+// the map with what a std::map makes of the same steps.
+template <std::size_t Inline>
+void Check(const std::vector<int> &order)
+{
+    IndexMap<int, Inline> m;
+    std::map<int, int> want;
+    for (size_t step = 0; step < order.size(); ++step) {
+        const int i = order[step];
+        if (!want.count(i)) {
+            EXPECT_EQ(m[i], 0) << "index " << i << " is new: value-initialised";
+        }
+        m[i] = static_cast<int>(step) + 100;
+        want[i] = static_cast<int>(step) + 100;
+    }
+    ASSERT_EQ(m.size(), want.size());
+    EXPECT_EQ(m.empty(), want.empty());
+    auto w = want.begin();
+    for (const auto &[index, value] : m) {
+        ASSERT_NE(w, want.end());
+        EXPECT_EQ(index, w->first);
+        EXPECT_EQ(value, w->second);
+        ++w;
+    }
+    for (int i = -1; i <= 12; ++i) {
+        const IndexMap<int, Inline> &c = m;
+        EXPECT_EQ(c.count(i), want.count(i)) << "index " << i;
+        if (want.count(i)) {
+            ASSERT_NE(c.find(i), c.end());
+            EXPECT_EQ(c.find(i)->second, want[i]);
+            EXPECT_EQ(c.at(i), want[i]);
+        } else {
+            EXPECT_EQ(c.find(i), c.end());
+            EXPECT_THROW(c.at(i), std::out_of_range);
+        }
+    }
+}
+
+class IndexMapOrders : public testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(IndexMapOrders, InABlockReadBackInIndexOrder) { Check<0>(GetParam()); }
+
+TEST_P(IndexMapOrders, InTheirOwnRoomAndPastItReadBackInIndexOrder) { Check<4>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Orders, IndexMapOrders, testing::ValuesIn(kOrders));
+
+} // namespace
