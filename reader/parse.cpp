@@ -114,6 +114,17 @@ void KeepPercentFloat(const uint32_t *w)
     readerScratch.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
 }
 
+// What a percentage parent makes of its integer leaf (0x0030): the leaf's
+// value kept, and the parent's field set to it.
+auto IntegerPercentInto(int16_t &field)
+{
+    static_assert(FindChunk(0x0030)->role == ChunkRole::PercentInt, "the integer percentage leaf");
+    return [&field](const uint32_t *w) {
+        KeepPercentInt(w);
+        field = readerScratch.lastPercent;
+    };
+}
+
 // Name and map file name: a string of at most stringLimit bytes, then
 // sub-chunks.
 int ReadStringChunk(FILE *f, char *destination, uint32_t remaining)
@@ -169,19 +180,15 @@ int ReadPercentParent(FILE *f, const ChunkInfo &c, uint32_t remaining)
     MaterialRecord *record = readerScratch.currentRecord;
     READ_CHECK(record);
     int16_t &field = record->*kPercentFields[c.value - FD_SHININESS];
-    static_assert(FindChunk(0x0030)->role == ChunkRole::PercentInt, "the integer percentage leaf");
-    auto integer = [&](const uint32_t *w) {
-        KeepPercentInt(w);
-        field = readerScratch.lastPercent;
-    };
-    return WalkChildrenTakingLeaf<0x0030, CP_PERCENT>(f, remaining, integer, [&](const ChunkHeader &child) {
+    auto otherChild = [&](const ChunkHeader &child) {
         const ChunkInfo *c = FindChunkIn(child.id, CP_PERCENT);
         if (!c)
             return SkipChunkBody(f, child);
         READ_CHECK(HandleChunk(f, *c, child.length - kChunkHeaderSize, nullptr));
         field = readerScratch.lastPercent;
         return 1;
-    });
+    };
+    return WalkChildrenTakingLeaf<0x0030, CP_PERCENT>(f, remaining, IntegerPercentInto(field), otherChild);
 }
 
 // One child of a material entry: recognised ones are parsed with the
@@ -233,10 +240,7 @@ int ReadEntryChild(FILE *f, MaterialRecord *record, const ChunkHeader &child)
         // Most often one integer percentage: what ReadPercentParent makes
         // of it.
         int16_t &field = record->*kPercentFields[c->value - FD_SHININESS];
-        if (TakeSoleLeaf<0x0030, CP_PERCENT>(f, child, [&](const uint32_t *w) {
-                KeepPercentInt(w);
-                field = readerScratch.lastPercent;
-            }))
+        if (TakeSoleLeaf<0x0030, CP_PERCENT>(f, child, IntegerPercentInto(field)))
             return 1;
         break;
     }

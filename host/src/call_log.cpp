@@ -250,9 +250,9 @@ void CallLog::String(Op op, const char *s)
 void CallLog::String(Op op, const char *s, std::size_t length)
 {
     // Most often a short name and room for it: its words are written here
-    // with no call at all, so that nothing is kept across one.
-    constexpr std::size_t kShort = 32;
-    if (!s || length > kShort || capacity_ - used_ < 2 + WordsFor(length))
+    // with no call at all (the copy of a few bytes makes none), so that
+    // nothing is kept across one.
+    if (!s || length > kFewBytes || capacity_ - used_ < 2 + WordsFor(length))
         return StringSlowly(op, s, length);
     std::uint32_t *p = words_ + used_;
     used_ += 2 + WordsFor(length);

@@ -7,12 +7,16 @@
 
 namespace standin {
 
-// Copies n bytes from `from` to `to`, which do not overlap. Up to 32 bytes
-// it is two copies of a fixed size that overlap in the middle: a call of
-// memcpy, or the string instruction the compiler makes of a copy of a size
-// it does not know, costs more than a name's few bytes.
+// The most bytes CopyFewBytes copies without a call.
+constexpr std::size_t kFewBytes = 32;
+
+// Copies n bytes from `from` to `to`, which do not overlap. Up to
+// kFewBytes it is two copies of a fixed size that overlap in the middle: a
+// call of memcpy, or the string instruction the compiler makes of a copy
+// of a size it does not know, costs more than a name's few bytes.
 inline void CopyFewBytes(void *__restrict to, const void *__restrict from, std::size_t n)
 {
+    static_assert(kFewBytes == 32, "two copies of 16 bytes at most");
     auto *d = static_cast<unsigned char *>(to);
     const auto *s = static_cast<const unsigned char *>(from);
     auto pair = [&](auto width) {
@@ -23,7 +27,7 @@ inline void CopyFewBytes(void *__restrict to, const void *__restrict from, std::
         std::memcpy(d, head, w);
         std::memcpy(d + n - w, tail, w);
     };
-    if (n > 32)
+    if (n > kFewBytes)
         std::memcpy(d, s, n);
     else if (n >= 16)
         pair(std::integral_constant<std::size_t, 16>());

@@ -201,7 +201,7 @@ StdMat2 *NewDefaultStdMat()
     Session &s = CurrentSession();
     // `new T`, not make_unique: every member has its initialiser, and a
     // value-initialised object of a class without a constructor of its own
-    // is first cleared to zero, all 300 bytes of it.
+    // is first cleared to zero, the whole of it.
     std::unique_ptr<MaterialState> mat(new MaterialState);
     mat->rec.id = static_cast<int>(s.materials.size());
     mat->rec.cls = "StdMat2";
