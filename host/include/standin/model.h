@@ -169,7 +169,9 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kFirstBlock = 4; // items, once a block is needed
+    // Items of the first block, once one is needed: a mask's map and mask,
+    // a composite's two layers, a mix's colours.
+    static constexpr std::uint32_t kFirstBlock = 2;
 
     const_iterator LowerBound(int i) const
     {
