@@ -376,7 +376,7 @@ void TexoutState::SetInvert(int onOff)
 void SxpState::ReadSXPData(const char *n, void *sxpData)
 {
     dataSet = true;
-    dataName = n ? n : "";
+    dataName = n; // null: the empty text
     data.clear();
     std::int32_t count = 0;
     if (sxpData) {

@@ -223,7 +223,7 @@ Tex3D *GetSXPReaderClass(const char *name)
     if (!CurrentSession().config.sxpTextures)
         return nullptr;
     SxpState *t = AddTexture<SxpState>("Tex3D");
-    t->madeFor = name ? name : "";
+    t->madeFor = name; // null: the empty text
     return t;
 }
 

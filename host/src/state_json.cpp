@@ -286,13 +286,13 @@ private:
     void Sxp(const SxpState &x)
     {
         json.Key("fileName");
-        json.String(x.madeFor);
+        json.String(x.madeFor.data());
         if (!x.dataSet)
             return;
         json.Key("sxpData");
         json.Open('{');
         json.Key("fileName");
-        json.String(x.dataName);
+        json.String(x.dataName.data());
         json.Key("size");
         json.Int(static_cast<long long>(x.data.size()));
         json.Key("crc32");

@@ -195,7 +195,7 @@ public:
                 part("general", *b->generalSetting);
         }
         if (const auto *x = AsState<SxpState>(t)) {
-            parts.push_back(QuotedText(x->madeFor));
+            parts.push_back(QuotedText(x->madeFor.data()));
             if (x->dataSet)
                 parts.push_back("data " + std::to_string(x->data.size()) + " bytes");
         }

@@ -101,9 +101,9 @@ TEST_F(TextureBuilder, SxpTextureReceivesTheDataAfterTheCount)
     p.sxpData = data.get();
     SxpState *s = StateOf<SxpState>(Make(p, 0));
     ASSERT_NE(nullptr, s);
-    EXPECT_EQ("MARBLE.SXP", s->madeFor);
+    EXPECT_STREQ("MARBLE.SXP", s->madeFor.data());
     EXPECT_TRUE(s->dataSet);
-    EXPECT_EQ("MARBLE.SXP", s->dataName);
+    EXPECT_STREQ("MARBLE.SXP", s->dataName.data());
     EXPECT_EQ((standin::SxpBytes{0xDE, 0xAD, 0xBE, 0xEF, 0x01}), s->data);
     EXPECT_EQ(1, applied);
 }

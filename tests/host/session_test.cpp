@@ -122,7 +122,7 @@ TEST_F(SessionTest, SxpTexturesCanBeSwitchedOff)
     Restart(HostConfig());
     Tex3D *t = GetSXPReaderClass("ROCK.SXP");
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(StateOf<standin::SxpState>(t)->madeFor, "ROCK.SXP");
+    EXPECT_STREQ(StateOf<standin::SxpState>(t)->madeFor.data(), "ROCK.SXP");
 }
 
 struct LimitCase {

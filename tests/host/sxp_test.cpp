@@ -40,7 +40,7 @@ TEST_F(SxpTest, CopiesTheCountedBytes)
     std::vector<unsigned char> block = Block(5, {1, 2, 3, 4, 5, 0xEE, 0xEE});
     t->ReadSXPData("MARBLE.SXP", block.data() + 4);
     EXPECT_TRUE(t->dataSet);
-    EXPECT_EQ(t->dataName, "MARBLE.SXP");
+    EXPECT_STREQ(t->dataName.data(), "MARBLE.SXP");
     EXPECT_EQ(t->data, (SxpBytes{1, 2, 3, 4, 5})); // bytes past the count stay out
     // The copy is the texture's own.
     std::fill(block.begin(), block.end(), 0);
@@ -88,9 +88,9 @@ TEST_F(SxpTest, LastDataWins)
     std::vector<unsigned char> b = Block(1, {9});
     t->ReadSXPData("A.SXP", a.data() + 4);
     t->ReadSXPData("B.SXP", b.data() + 4);
-    EXPECT_EQ(t->dataName, "B.SXP");
+    EXPECT_STREQ(t->dataName.data(), "B.SXP");
     EXPECT_EQ(t->data, (SxpBytes{9}));
-    EXPECT_EQ(t->madeFor, "MARBLE.SXP");
+    EXPECT_STREQ(t->madeFor.data(), "MARBLE.SXP");
 }
 
 TEST_F(SxpTest, JsonShowsSizeAndCrcOfTheCopy)

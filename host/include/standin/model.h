@@ -340,9 +340,9 @@ class HOSTAPI SxpState final : public Tex3D,
                                public TextureCommon,
                                public OtherTextureCallWords {
 public:
-    std::string madeFor;
+    CStr madeFor;
     bool dataSet = false;
-    std::string dataName;
+    CStr dataName;
     SxpBytes data;
     STANDIN_TEXMAP_COMMON(SxpState, 0x56530004)
     void ReadSXPData(const char *name, void *sxpData) override;
