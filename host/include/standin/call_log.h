@@ -174,8 +174,14 @@ private:
     // in any case (a call without one has its first value written over
     // it), so that the call is a run of stores without a branch; when the
     // log has no room for it, the call is made again after the log has
-    // grown, so that the common path keeps nothing across a call.
+    // grown, so that the common path keeps nothing across a call. Inlined
+    // in every caller, also where the whole program is optimised at once
+    // (which would otherwise make it a call of its own for the many setters
+    // that log a float).
     template <Form F, class... V>
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
     void Put(Op op, TimeValue t, V... values)
     {
         constexpr std::uint32_t kMost = 2 + sizeof...(V);
