@@ -23,25 +23,75 @@ int32_t MapAmount(int slot, ChunkRole role, int16_t percent)
     return percent;
 }
 
-// A map float parameter (a row of role MapFloat) whose whole chunk, its
-// float and nothing after it, is next in the stream's buffer: stored in
-// the params as its handler would store it, the chunk passed and its
-// length taken off `remaining`; true then. Else nothing is read.
-bool TakeMapFloat(FILE *f, uint32_t &remaining, MapParams *params)
+// The run of children, from the stream's position, that a map or mask
+// channel most often has, each whole in the stream's buffer: the map
+// floats, a map channel's integer amount, the tiling word, the rotation
+// and a file name whose body is its text and NUL. Each is stored as its
+// handler stores it and its length taken off `left`, the count of the body
+// still to walk (which, as in WalkChildren, may pass zero), in one pass over
+// the buffer that leaves the stream alone until the run ends. The run ends
+// where the count does, or at the first child of any other kind or shape,
+// which the channel's walk then takes the general way. Answers the count
+// left after the run.
+template <bool kAmount>
+uint32_t TakeCommonChildren(FILE *f, uint32_t left, MapSlot *s, int slot, MapParams *params)
 {
-    static_assert(ChunkPayloadSize(chunk_table_detail::RolePayload(ChunkRole::MapFloat)) == sizeof(float),
-                  "a map float's payload");
-    constexpr uint32_t kLength = kChunkHeaderSize + sizeof(float);
-    if (!InBuffer(f, kLength))
-        return false;
-    const uint8_t *p = BufferedBytes(f);
-    const ChunkInfo *c = FindChunk(LoadU16(p));
-    if (!c || c->role != ChunkRole::MapFloat || !(c->where & CP_MASK) || LoadU32(p + 2) != kLength)
-        return false;
-    MapFloatField(params, *c) = LoadF32(p + kChunkHeaderSize);
-    PassBuffered(f, kLength);
-    remaining -= kLength;
-    return true;
+    const uint8_t *const start = BufferedBytes(f);
+    const uint8_t *p = start;
+    size_t buffered = BufferedCount(f);
+    while (left != 0 && buffered >= kChunkHeaderSize) {
+        const uint32_t length = LoadU32(p + 2);
+        if (length < kChunkHeaderSize || length > buffered)
+            break;
+        const ChunkInfo *c = FindChunk(LoadU16(p));
+        if (!c)
+            break;
+        const uint8_t *body = p + kChunkHeaderSize;
+        const uint32_t size = length - kChunkHeaderSize;
+        if (kAmount && c->role == ChunkRole::PercentInt && (c->where & CP_MAP)) {
+            if (size != ChunkPayloadSize(c->payload))
+                break;
+            readerScratch.lastPercent = LoadI16(body);
+            s->amount = MapAmount(slot, ChunkRole::PercentInt, readerScratch.lastPercent);
+        } else if (!(c->where & CP_MASK)) {
+            break;
+        } else if (c->role == ChunkRole::MapFloat && size == sizeof(float)) {
+            MapFloatField(params, *c) = LoadF32(body);
+        } else if (c->role == ChunkRole::Tiling && size == sizeof(uint16_t)) {
+            params->tiling = LoadU16(body);
+        } else if (c->role == ChunkRole::Rotation && size == sizeof(uint32_t)) {
+            StoreRotation(params, LoadU32(body));
+        } else if (c->role == ChunkRole::String && size != 0 && size <= c->stringLimit &&
+                   size <= sizeof params->fileName && std::memchr(body, 0, size) == body + size - 1) {
+            readerScratch.stringLimit = c->stringLimit;
+            CopyFewBytes<sizeof params->fileName>(reinterpret_cast<uint8_t *>(params->fileName), body, size);
+        } else {
+            break;
+        }
+        p += length;
+        buffered -= length;
+        left -= length;
+    }
+    PassBuffered(f, static_cast<size_t>(p - start));
+    return left;
+}
+
+// The walk of a map or mask channel's body: runs of its common children
+// taken from the buffer, each other child read and handed to `visit`, its
+// length taken off the count, as WalkChildren does.
+template <bool kAmount, typename Visit>
+int WalkChannel(FILE *f, uint32_t left, MapSlot *s, int slot, MapParams *params, Visit visit)
+{
+    while (left != 0) {
+        left = TakeCommonChildren<kAmount>(f, left, s, slot, params);
+        if (left == 0)
+            break;
+        ChunkHeader child;
+        READ_CHECK(ReadChunkHeader(f, &child));
+        READ_CHECK(visit(child));
+        left -= child.length;
+    }
+    return 1;
 }
 
 // SXP bodies up to this size are read onto the stack before their block
@@ -68,11 +118,6 @@ int MapChannel(FILE *f, int slot, uint32_t count)
     MapSlot *s = nullptr;
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
-    static_assert(FindChunk(0x0030)->role == ChunkRole::PercentInt, "the integer percentage leaf");
-    auto amount = [&](const uint32_t *w) {
-        KeepPercentInt(w);
-        s->amount = MapAmount(slot, ChunkRole::PercentInt, readerScratch.lastPercent);
-    };
     auto child = [&](const ChunkHeader &h) {
         const ChunkInfo *c = FindChunk(h.id);
         if (c && (c->where & CP_MAP) &&
@@ -84,12 +129,7 @@ int MapChannel(FILE *f, int slot, uint32_t count)
         }
         return ReadMapParameter(f, h, c && (c->where & CP_MASK) ? c : nullptr, &s->map);
     };
-    // The map's float parameters and its integer amount, its most common
-    // children, are taken whole from the stream's buffer when they are there.
-    auto take = [&](uint32_t &left) {
-        return TakeMapFloat(f, left, &s->map) || BufferedLeaf<0x0030, CP_MAP>::Take(f, left, amount);
-    };
-    return WalkChildrenTaking(f, count, take, child);
+    return WalkChannel<true>(f, count, s, slot, &s->map, child);
 }
 
 // Every child goes to the map parameters: a mask has no amount of its own,
@@ -99,8 +139,7 @@ int MaskChannel(FILE *f, int slot, uint32_t count)
     MapSlot *s = nullptr;
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
-    auto take = [&](uint32_t &left) { return TakeMapFloat(f, left, &s->mask); };
-    return WalkChildrenTaking(f, count, take, [&](const ChunkHeader &child) {
+    return WalkChannel<false>(f, count, s, slot, &s->mask, [&](const ChunkHeader &child) {
         return ReadMapParameter(f, child, FindChunkIn(child.id, CP_MASK), &s->mask);
     });
 }
@@ -111,8 +150,9 @@ int ReadMapParameter(FILE *f, const ChunkHeader &h, const ChunkInfo *c, MapParam
         return SkipChunkBody(f, h);
     READ_CHECK(params);
     // A rotation or a tiling word with nothing after it is taken from the
-    // stream's buffer when it is there, as its handler would store it (the
-    // floats were taken before their headers, by TakeMapFloat).
+    // stream's buffer when it is there, as its handler would store it (a
+    // channel's walk takes most of them before their headers are read, in
+    // TakeCommonChildren).
     using chunk_table_detail::RolePayload;
     static_assert(ChunkPayloadSize(RolePayload(ChunkRole::Rotation)) == 4 &&
                       ChunkPayloadSize(RolePayload(ChunkRole::Tiling)) == 2,

@@ -1,6 +1,7 @@
 // Map channels, mask channels, map parameters, SXP data, the automatic
 // reflection settings and the decal pass.
 #include <cstring>
+#include <functional>
 
 #include "reader/stream.h"
 #include "reader_support.h"
@@ -122,6 +123,32 @@ TEST_F(Maps, LastPercentageOfAChannelWins)
     EXPECT_EQ(e.slots[0]->amount, 25);
 }
 
+// The registers a channel's children leave for what the reader reads next:
+// the last percentage leaf's value and the last string's limit, whether
+// the children come in the order a library writes them or another.
+TEST_F(Maps, ChannelLeavesTheLastPercentageAndStringLimit)
+{
+    const std::function<void(ChunkWriter &)> bodies[] = {
+        [](ChunkWriter &w) { w.i16Chunk(0x0030, 40).strChunk(0xA300, "WOOD.TGA").u16Chunk(0xA351, 2); },
+        [](ChunkWriter &w) { w.strChunk(0xA300, "WOOD.TGA").f32Chunk(0xA354, 2.0f).i16Chunk(0x0030, 40); },
+        [](ChunkWriter &w) { w.i16Chunk(0x0030, 40).begin(0xA300).str("WOOD.TGA").empty(0x1234).end(); },
+    };
+    for (const auto &body : bodies) {
+        readerScratch.lastPercent = -1;
+        readerScratch.stringLimit = 0;
+        const CapturedEntry e = ReadEntry([&](ChunkWriter &w) {
+            w.begin(0xA200);
+            body(w);
+            w.end();
+        });
+        ASSERT_TRUE(e.slots[0].has_value());
+        EXPECT_EQ(e.slots[0]->amount, 40);
+        EXPECT_STREQ(e.slots[0]->map.params.fileName, "WOOD.TGA");
+        EXPECT_EQ(readerScratch.lastPercent, 40);
+        EXPECT_EQ(readerScratch.stringLimit, FindChunk(0xA300)->stringLimit);
+    }
+}
+
 TEST_F(Maps, PercentagesInAMaskAreSkipped)
 {
     const int16_t before = readerScratch.lastPercent;
@@ -225,7 +252,7 @@ TEST_F(Maps, FileNameOf13CharactersFails)
 
 TEST_F(Maps, ParameterShortOfItsPayloadFails)
 {
-    for (const uint16_t id : {0xA351, 0xA353, 0xA35C, 0xA360})
+    for (const uint16_t id : {0x0030, 0xA351, 0xA353, 0xA354, 0xA35C, 0xA360})
         EXPECT_EQ(ReadResult([&](ChunkWriter &w) { w.begin(0xA200).begin(id).u8(1).end().end(); }), 0) << std::hex << id;
 }
 
@@ -505,6 +532,26 @@ TEST_F(Maps, MaskChannelAlone)
     EXPECT_EQ(e.slots[3]->amount, 100);
     EXPECT_STREQ(e.slots[3]->map.params.fileName, "");
     EXPECT_STREQ(e.slots[3]->mask.params.fileName, "MASK.TGA");
+}
+
+// A channel's walk ends with its body: map parameters after it, at the
+// entry's level, are not the channel's (the entry passes them over).
+TEST_F(Maps, ParametersAfterAChannelAreNotItsOwn)
+{
+    const CapturedEntry e = ReadEntry([](ChunkWriter &w) {
+        w.begin(0xA200).strChunk(0xA300, "WOOD.TGA").f32Chunk(0xA354, 2.0f).end();
+        w.f32Chunk(0xA354, 5.0f).strChunk(0xA300, "AFTER.TGA").u16Chunk(0xA351, 2);
+        w.begin(0xA33E).u16Chunk(0xA351, 8).end();
+        w.f32Chunk(0xA356, 7.0f);
+    });
+    ASSERT_TRUE(e.slots[0].has_value());
+    MapParams map = rt::DefaultParams(0, 0);
+    std::strcpy(map.fileName, "WOOD.TGA");
+    map.uScale = 2.0f;
+    rt::ExpectParamsEq(map, e.slots[0]->map.params);
+    MapParams mask = rt::DefaultParams(0, 1);
+    mask.tiling = 8;
+    rt::ExpectParamsEq(mask, e.slots[0]->mask.params);
 }
 
 TEST_F(Maps, ChannelChildLongerThanTheChannelFails)
