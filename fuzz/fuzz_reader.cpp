@@ -1,5 +1,9 @@
 // The reader alone: ParseChunk over arbitrary bytes, with an entry builder
-// that reads every field of every complete record.
+// that reads every field of every complete record. Each input is read twice,
+// through a buffered stream and through an unbuffered one, where none of the
+// reader's takes from the stream's buffer can happen: both reads must build
+// the same records, answer the same and leave the same state behind.
+#include <cstddef>
 #include <cstring>
 
 #include "harness.h"
@@ -31,6 +35,42 @@ void CheckParams(const MapParams &p, bool reflectionMap)
     Fold(p.sxpData->Data(), static_cast<size_t>(p.sxpData->count));
 }
 
+// A digest of what the reader gives its caller, without the addresses of
+// its blocks: the records built, in order, then what a read leaves behind.
+uint64_t digest = 0;
+
+void Digest(const void *p, size_t n)
+{
+    const auto *b = static_cast<const uint8_t *>(p);
+    for (size_t i = 0; i < n; ++i)
+        digest = (digest ^ b[i]) * 1099511628211u;
+}
+
+void DigestParams(const MapParams &p)
+{
+    Digest(&p, offsetof(MapParams, sxpData));
+    Digest(&p.cubicSize, sizeof p - offsetof(MapParams, cubicSize));
+    const int32_t count = p.sxpData ? p.sxpData->count : -1;
+    Digest(&count, sizeof count);
+    if (p.sxpData && !p.isReflection)
+        Digest(p.sxpData->Data(), static_cast<size_t>(p.sxpData->count));
+}
+
+void DigestRecord(const MaterialRecord &r)
+{
+    Digest(&r, offsetof(MaterialRecord, maps));
+    for (const MapSlot *slot : r.maps) {
+        const uint8_t present = slot ? 1 : 0;
+        Digest(&present, 1);
+        if (!slot)
+            continue;
+        Digest(&slot->enabled, sizeof slot->enabled);
+        Digest(&slot->amount, sizeof slot->amount);
+        DigestParams(slot->map);
+        DigestParams(slot->mask);
+    }
+}
+
 // What a complete record always is, whatever the file said.
 int TouchEntry(const MaterialRecord *r)
 {
@@ -40,6 +80,7 @@ int TouchEntry(const MaterialRecord *r)
     FUZZ_CHECK(r->shinStrength != 255);          // replaced when missing
     FUZZ_CHECK(r->falloff >= 0 || r->falloff == INT16_MIN); // 16-bit negation
     Fold(r, sizeof *r);
+    DigestRecord(*r);
     for (int s = 0; s < kSlotCount; ++s) {
         const MapSlot *slot = r->maps[s];
         if (!slot)
@@ -53,16 +94,20 @@ int TouchEntry(const MaterialRecord *r)
     return 1;
 }
 
-} // namespace
+// One read of the input, through a stream with the C library's buffer or
+// with none; answers the read's result and its digest.
+struct Read {
+    int result;
+    uint64_t digest;
+};
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) { return 0; }
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+Read ReadInput(const uint8_t *data, size_t size, bool buffered)
 {
-    inputSize = size;
-    SetEntryBuilder(TouchEntry);
+    digest = 14695981039346656037u;
     FILE *f = fuzz::OpenBytes(data, size);
     FUZZ_CHECK(f);
+    if (!buffered)
+        FUZZ_CHECK(std::setvbuf(f, nullptr, _IONBF, 0) == 0);
     ResetReaderPeak();
     const int result = ParseChunk(f, nullptr);
     std::fclose(f);
@@ -74,7 +119,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // the file.
     const size_t bound = kSlotCount * sizeof(MapSlot) + (2 * kSlotCount - 1) * sizeof(SxpBlock) + size;
     FUZZ_CHECK(ReaderMemoryUse().peakBytes <= bound);
+    // What the read leaves: the record (a failed read's, part read) and the
+    // registers its leaves kept.
+    Digest(&result, sizeof result);
+    DigestRecord(materialRecord);
+    Digest(&readerScratch.lastPercent, sizeof readerScratch.lastPercent);
+    Digest(&readerScratch.lastColor, sizeof readerScratch.lastColor);
+    Digest(&readerScratch.lastLinearColor, sizeof readerScratch.lastLinearColor);
+    Digest(&readerScratch.stringLimit, sizeof readerScratch.stringLimit);
     ReleaseReaderState();
     FUZZ_CHECK(ReaderMemoryUse().blocks == 0 && ReaderMemoryUse().bytes == 0);
+    return Read{result, digest};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    inputSize = size;
+    SetEntryBuilder(TouchEntry);
+    // Both reads start from the same registers.
+    const ReaderScratch start = readerScratch;
+    const Read buffered = ReadInput(data, size, true);
+    readerScratch = start;
+    const Read unbuffered = ReadInput(data, size, false);
+    FUZZ_CHECK(buffered.result == unbuffered.result);
+    FUZZ_CHECK(buffered.digest == unbuffered.digest);
     return 0;
 }
