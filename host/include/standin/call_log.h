@@ -175,9 +175,9 @@ private:
     // it), so that the call is a run of stores without a branch; when the
     // log has no room for it, the call is made again after the log has
     // grown, so that the common path keeps nothing across a call. Inlined
-    // in every caller, also where the whole program is optimised at once
-    // (which would otherwise make it a call of its own for the many setters
-    // that log a float).
+    // in every caller whatever the optimiser makes of the whole library
+    // (optimised at link time, it made this a call of its own for the many
+    // setters that log a float).
     template <Form F, class... V>
 #if defined(__GNUC__)
     __attribute__((always_inline))
