@@ -63,6 +63,7 @@ uint32_t TakeCommonChildren(FILE *f, uint32_t left, MapSlot *s, int slot, MapPar
             StoreRotation(params, LoadU32(body));
         } else if (c->role == ChunkRole::String && size != 0 && size <= c->stringLimit &&
                    size <= sizeof params->fileName && std::memchr(body, 0, size) == body + size - 1) {
+            // TakeWholeString's checks and copy, on the bytes at hand.
             readerScratch.stringLimit = c->stringLimit;
             CopyFewBytes<sizeof params->fileName>(reinterpret_cast<uint8_t *>(params->fileName), body, size);
         } else {
