@@ -163,6 +163,20 @@ inline int ReadBytes(FILE *f, uint8_t *buffer, size_t n)
     return 1;
 }
 
+// The N bytes of a fixed payload at p as little-endian 32-bit words:
+// word[i] holds bytes 4i to 4i + 3, zero above the payload's end. No byte
+// past the payload is read (it may be the last one the buffer holds).
+template <uint32_t N>
+inline void PayloadWordsFrom(const uint8_t *p, uint32_t *word)
+{
+    for (uint32_t at = 0; at < N; at += 4) {
+        uint32_t w = 0;
+        for (uint32_t i = 0; i < 4 && at + i < N; ++i)
+            w |= static_cast<uint32_t>(p[at + i]) << (8 * i);
+        word[at / 4] = w;
+    }
+}
+
 // Reads a fixed payload of N bytes (1 to 12) as little-endian 32-bit
 // words: word[i] holds bytes 4i to 4i + 3, zero above the payload's end.
 // The stream gives up the same bytes as ReadBytes(f, buffer, N). Read one
@@ -172,11 +186,8 @@ inline int ReadPayloadWords(FILE *f, uint32_t *word)
 {
     static_assert(N >= 1 && N <= 12, "a fixed payload has 1 to 12 bytes");
     if (InBuffer(f, N)) {
-        uint8_t raw[(N + 3) / 4 * 4] = {};
-        std::memcpy(raw, BufferedBytes(f), N);
+        PayloadWordsFrom<N>(BufferedBytes(f), word);
         PassBuffered(f, N);
-        for (uint32_t i = 0; i < (N + 3) / 4; ++i)
-            word[i] = LoadU32(raw + 4 * i);
         return 1;
     }
     if constexpr (kBytewiseReadLimit >= N) {
@@ -314,11 +325,8 @@ struct BufferedLeaf {
         const uint8_t *p = BufferedBytes(f);
         if (LoadU16(p) != Id || LoadU32(p + 2) != length)
             return false;
-        uint8_t raw[(size + 3) / 4 * 4] = {};
-        std::memcpy(raw, p + kChunkHeaderSize, size);
         uint32_t word[(size + 3) / 4 + 1] = {};
-        for (uint32_t i = 0; i < (size + 3) / 4; ++i)
-            word[i] = LoadU32(raw + 4 * i);
+        PayloadWordsFrom<size>(p + kChunkHeaderSize, word);
         PassBuffered(f, length);
         remaining -= length;
         leaf(static_cast<const uint32_t *>(word));
