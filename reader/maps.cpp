@@ -150,35 +150,11 @@ int ReadMapParameter(FILE *f, const ChunkHeader &h, const ChunkInfo *c, MapParam
     if (!c)
         return SkipChunkBody(f, h);
     READ_CHECK(params);
-    // A rotation or a tiling word with nothing after it is taken from the
-    // stream's buffer when it is there, as its handler would store it (a
-    // channel's walk takes most of them before their headers are read, in
-    // TakeCommonChildren).
-    using chunk_table_detail::RolePayload;
-    static_assert(ChunkPayloadSize(RolePayload(ChunkRole::Rotation)) == 4 &&
-                      ChunkPayloadSize(RolePayload(ChunkRole::Tiling)) == 2,
-                  "the payloads taken here");
-    if (InBuffer(f, 4)) {
-        const uint8_t *p = BufferedBytes(f);
-        const uint32_t body = h.length - kChunkHeaderSize;
-        uint32_t taken = 0;
-        if (c->role == ChunkRole::Rotation && body == 4) {
-            StoreRotation(params, LoadU32(p));
-            taken = 4;
-        } else if (c->role == ChunkRole::Tiling && body == 2) {
-            params->tiling = LoadU16(p);
-            taken = 2;
-        }
-        if (taken != 0) {
-            PassBuffered(f, taken);
-            return 1;
-        }
-    }
-    if (c->role == ChunkRole::String) {
-        if (TakeWholeString(f, *c, h, params->fileName))
-            return 1;
+    // The common parameters whole in the stream's buffer were taken by the
+    // channel's walk before their headers were read (TakeCommonChildren);
+    // what comes here goes to its handler.
+    if (c->role == ChunkRole::String)
         readerScratch.stringLimit = c->stringLimit;
-    }
     return HandleChunk(f, *c, h.length - kChunkHeaderSize, MapTarget(params, *c));
 }
 
