@@ -5,7 +5,7 @@
 
 class HOSTAPI CStr {
 public:
-    CStr();
+    CStr() : buf(inline_) { inline_[0] = '\0'; }
     CStr(const char *s);
     CStr(const CStr &o);
     CStr &operator=(const CStr &o);
@@ -13,10 +13,14 @@ public:
     // left empty.
     CStr(CStr &&o) noexcept;
     CStr &operator=(CStr &&o) noexcept;
-    ~CStr();
+    ~CStr()
+    {
+        if (buf != inline_)
+            FreeText();
+    }
 
-    operator char *();
-    const char *data() const;
+    operator char *() { return buf; }
+    const char *data() const { return buf; }
     int Length() const;
 
 private:
@@ -25,6 +29,9 @@ private:
     static constexpr int kInline = 24;
     void Assign(const char *s);
     void Take(CStr &o) noexcept; // o's text into a string that holds no heap block
+    // Frees a text on the heap, in the host's own library: a string made
+    // there may be destroyed in a plug-in's.
+    void FreeText() noexcept;
     char *buf;
     char inline_[kInline];
 };

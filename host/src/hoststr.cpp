@@ -6,7 +6,6 @@
 
 #include "few_bytes.h"
 
-CStr::CStr() : buf(inline_) { inline_[0] = '\0'; }
 CStr::CStr(const char *s) : buf(inline_) { Assign(s); }
 CStr::CStr(const CStr &o) : buf(inline_) { Assign(o.buf); }
 
@@ -63,12 +62,6 @@ void CStr::Assign(const char *s)
     buf = p;
 }
 
-CStr::~CStr()
-{
-    if (buf != inline_)
-        std::free(buf);
-}
+void CStr::FreeText() noexcept { std::free(buf); }
 
-CStr::operator char *() { return buf; }
-const char *CStr::data() const { return buf; }
 int CStr::Length() const { return static_cast<int>(std::strlen(buf)); }

@@ -1,6 +1,7 @@
 // The host's map of values by index: whatever the order the indices come
-// in, and whether the values fit the map's own room or move to a block, it
-// reads back every value in index order and finds each by its index.
+// in, and whether the values fit the map's own room, room its owner lent
+// it or move to a block, it reads back every value in index order and
+// finds each by its index.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,9 +28,12 @@ const std::vector<std::vector<int>> kOrders = {
 // Sets a value for each index in turn (the last one set wins) and compares
 // the map with what a std::map makes of the same steps.
 template <std::size_t Inline>
-void Check(const std::vector<int> &order)
+void Check(const std::vector<int> &order, typename IndexMap<int, Inline>::value_type *lent = nullptr,
+           std::uint32_t lentCapacity = 0)
 {
     IndexMap<int, Inline> m;
+    if (lent)
+        m.StartIn(lent, lentCapacity);
     std::map<int, int> want;
     for (size_t step = 0; step < order.size(); ++step) {
         const int i = order[step];
@@ -67,6 +71,15 @@ class IndexMapOrders : public testing::TestWithParam<std::vector<int>> {};
 TEST_P(IndexMapOrders, InABlockReadBackInIndexOrder) { Check<0>(GetParam()); }
 
 TEST_P(IndexMapOrders, InTheirOwnRoomAndPastItReadBackInIndexOrder) { Check<4>(GetParam()); }
+
+// Past the lent room the values move to a block of the map's own; the
+// room is never given back as one (the address sanitizer's build would
+// catch its release).
+TEST_P(IndexMapOrders, InLentRoomAndPastItReadBackInIndexOrder)
+{
+    IndexMap<int>::value_type room[2];
+    Check<0>(GetParam(), room, 2);
+}
 
 INSTANTIATE_TEST_SUITE_P(Orders, IndexMapOrders, testing::ValuesIn(kOrders));
 

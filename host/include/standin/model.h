@@ -120,8 +120,9 @@ struct IndexedValue {
 // Values by index, in index order: the few channels or colours of one
 // object, held side by side and found by a search of them. The first
 // `Inline` live inside the map (a material's channels: no block of their
-// own); more, or any without that room, in a block that doubles as it
-// fills. The values are plain data, moved as bytes.
+// own), or in room its owner lends it (StartIn); more, or any without
+// that room, in a block that doubles as it fills. The values are plain
+// data, moved as bytes.
 template <typename V, std::size_t Inline = 0>
 class IndexMap : private InlineItems<IndexedValue<V>, Inline> {
 public:
@@ -130,13 +131,24 @@ public:
     using const_iterator = const value_type *;
     static_assert(std::is_trivially_copyable_v<value_type>, "values moved as bytes");
 
-    IndexMap() : items_(this->Room()), capacity_(Inline) {}
+    IndexMap() : items_(this->Room()), capacity_(Inline), inBlock_(0) {}
     IndexMap(const IndexMap &) = delete;
     IndexMap &operator=(const IndexMap &) = delete;
     ~IndexMap()
     {
-        if (items_ != this->Room())
+        if (inBlock_)
             GiveBlock(items_, capacity_ * sizeof(value_type));
+    }
+
+    // Has an empty map that holds no block keep its first `capacity` values
+    // in `room`, which the caller keeps for as long as the map lives: an
+    // object whose values are known to be few saves a block for them.
+    void StartIn(value_type *room, std::uint32_t capacity)
+    {
+        if (size_ != 0 || inBlock_)
+            return;
+        items_ = room;
+        capacity_ = capacity;
     }
 
     iterator begin() { return items_; }
@@ -202,14 +214,17 @@ private:
         auto *grown = static_cast<value_type *>(TakeBlock(capacity * sizeof(value_type)));
         if (size_)
             std::memcpy(grown, items_, size_ * sizeof(value_type));
-        if (items_ != this->Room())
+        if (inBlock_)
             GiveBlock(items_, capacity_ * sizeof(value_type));
         items_ = grown;
         capacity_ = capacity;
+        inBlock_ = true;
     }
 
     value_type *items_;
-    std::uint32_t size_ = 0, capacity_;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ : 31;
+    std::uint32_t inBlock_ : 1; // items_ a block of the map's own
 };
 
 // A material's channels, the first four inside the material (an import
@@ -349,15 +364,21 @@ public:
 };
 
 // Mix, tint and composite textures; the mask texture made by CreateInstance
-// is one too (class "Mask").
+// is one too (class "Mask"). Its first two sub-maps (a mask's map and
+// mask, a composite's layers) are kept in the texture itself.
 class HOSTAPI MultiState final : public MultiTex,
                                  public Recorded,
                                  public TextureCommon,
                                  public OtherTextureCallWords {
 public:
+    MultiState() { subMaps.StartIn(subMapRoom.Room(), kSubMapRoom); }
     STANDIN_TEXMAP_COMMON(MultiState, 0x56530005)
     void SetNumSubTexmaps(int n) override;
     void SetColor(int i, Color c, TimeValue t) override;
+
+private:
+    static constexpr std::uint32_t kSubMapRoom = 2;
+    InlineItems<ChannelMap::value_type, kSubMapRoom> subMapRoom;
 };
 
 class HOSTAPI CubicState final : public StdCubic,
