@@ -164,15 +164,6 @@ CallLog::~CallLog()
         GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
 }
 
-void CallLog::StartIn(std::uint32_t *words, std::uint32_t capacity)
-{
-    if (words_ || !words || capacity == 0)
-        return; // a log that holds storage keeps it
-    words_ = words;
-    capacity_ = capacity;
-    borrowed_ = true;
-}
-
 void CallLog::clear()
 {
     // The storage goes too, so that a cleared log holds no block.

@@ -121,7 +121,14 @@ public:
     // saves a block of its own for its log. The log never gives them back;
     // one that outgrows them moves to a block, and a copy or a moved log
     // has a block of its own.
-    void StartIn(std::uint32_t *words, std::uint32_t capacity);
+    void StartIn(std::uint32_t *words, std::uint32_t capacity)
+    {
+        if (words_ || !words || capacity == 0)
+            return; // a log that holds storage keeps it
+        words_ = words;
+        capacity_ = capacity;
+        borrowed_ = true;
+    }
     void clear(); // and gives back the log's storage
 
     // Appending, by the host's objects and interfaces.
