@@ -13,6 +13,9 @@ public:
     // left empty.
     CStr(CStr &&o) noexcept;
     CStr &operator=(CStr &&o) noexcept;
+    // Copies s (null: the empty text), which may be this string's own text
+    // or a part of it.
+    CStr &operator=(const char *s);
     ~CStr()
     {
         if (buf != inline_)

@@ -1,5 +1,6 @@
 #include "hoststr.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -43,6 +44,24 @@ CStr &CStr::operator=(const CStr &o)
         if (old != inline_)
             std::free(old);
     }
+    return *this;
+}
+
+CStr &CStr::operator=(const char *s)
+{
+    char *old = buf;
+    const auto at = reinterpret_cast<std::uintptr_t>(s);
+    const auto room = reinterpret_cast<std::uintptr_t>(inline_);
+    if (s && at - room < sizeof inline_) {
+        // Text in the string's own room (its text or one left there before
+        // a longer one): shorter than the room, moved within it.
+        std::memmove(inline_, s, std::strlen(s) + 1);
+        buf = inline_;
+    } else {
+        Assign(s); // a heap text of its own is read before it is freed
+    }
+    if (old != inline_)
+        std::free(old);
     return *this;
 }
 

@@ -60,6 +60,34 @@ TEST_P(HostString, AssignmentToItselfKeepsTheText)
     EXPECT_EQ(std::string(s.data()), GetParam());
 }
 
+TEST_P(HostString, AssignmentOfACharacterStringCopiesItOverWhatWasThere)
+{
+    for (const std::string &before : kTexts) {
+        CStr to(before.c_str());
+        to = GetParam().c_str();
+        EXPECT_EQ(std::string(to.data()), GetParam()) << "over \"" << before << "\"";
+        EXPECT_EQ(to.Length(), static_cast<int>(GetParam().size()));
+    }
+    CStr cleared(GetParam().c_str());
+    cleared = static_cast<const char *>(nullptr);
+    EXPECT_EQ(std::string(cleared.data()), "");
+}
+
+TEST_P(HostString, AssignmentOfItsOwnTextOrItsTailKeepsIt)
+{
+    const std::string &text = GetParam();
+    CStr whole(text.c_str());
+    whole = whole.data();
+    EXPECT_EQ(std::string(whole.data()), text);
+    for (size_t from : {size_t{1}, text.size() / 2, text.size()}) {
+        if (from > text.size())
+            continue;
+        CStr tail(text.c_str());
+        tail = tail.data() + from;
+        EXPECT_EQ(std::string(tail.data()), text.substr(from)) << "from " << from;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, HostString, testing::ValuesIn(kTexts));
 
 } // namespace
