@@ -13,12 +13,22 @@ int ReadFailed()
     return 0;
 }
 
+namespace {
+
+// A seek of this read that the stream refused, and that left it at its end.
+bool heldAtEnd = false;
+
+} // namespace
+
+void StartRead() { heldAtEnd = false; }
+
 int SeekForward(FILE *f, uint32_t n, long maxStep)
 {
     while (n > 0) {
         const long step = n > static_cast<unsigned long>(maxStep) ? maxStep : static_cast<long>(n);
         if (std::fseek(f, step, SEEK_CUR) != 0) {
             READ_CHECK(std::fseek(f, 0, SEEK_END) == 0);
+            heldAtEnd = true;
             return 1;
         }
         n -= static_cast<uint32_t>(step);
@@ -34,6 +44,19 @@ int StreamHolds(FILE *f, uint32_t n)
     const long end = std::ftell(f);
     READ_CHECK(std::fseek(f, at, SEEK_SET) == 0);
     READ_CHECK(end >= at && static_cast<unsigned long>(end - at) >= n);
+    return 1;
+}
+
+int EndsInStream(FILE *f)
+{
+    READ_CHECK(!heldAtEnd);
+    const long at = std::ftell(f);
+    if (at < 0)
+        return 1; // no position: a stream that cannot seek, so never sought past its end
+    READ_CHECK(std::fseek(f, 0, SEEK_END) == 0);
+    const long end = std::ftell(f);
+    READ_CHECK(std::fseek(f, at, SEEK_SET) == 0);
+    READ_CHECK(end >= at);
     return 1;
 }
 

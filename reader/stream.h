@@ -255,6 +255,14 @@ int SeekForward(FILE *f, uint32_t n, long maxStep = LONG_MAX);
 // 1 when the stream still holds at least n bytes after its position.
 int StreamHolds(FILE *f, uint32_t n);
 
+// A read of a file starts with StartRead and, when its walk succeeded,
+// ends with EndsInStream: 0 when a seek of the read went past the end of
+// the stream (a disk file's position is then beyond its end; a memory
+// stream, which refuses such a seek, was left at its end), so that a file
+// cut inside the last chunk passed over fails as one cut anywhere else does.
+void StartRead();
+int EndsInStream(FILE *f);
+
 // The frame of every chunk: reads the header at the current position and
 // handles the chunk when it is recognised in `place` (ChunkPlace bits).
 // A chunk without a handler there answers 1 at once, the stream just after

@@ -179,6 +179,10 @@ public:
         } else {
             MarkCut(h, 0);
             ok = Library(h, 0);
+            // A walk that ends past the end of the file passed over a chunk
+            // the file holds only part of, with no read after it.
+            if (ok && pos_ > size_)
+                ok = Fail(size_, 0, "the file ends inside the last chunk passed over: the read fails at its end");
         }
         const uint64_t end = c ? h.offset + h.length : h.offset + kHeader;
         if (ok && c && end < size_ && pos_ <= end) // not when the walk went past the first chunk

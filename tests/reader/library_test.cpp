@@ -1,5 +1,7 @@
 // The library walk, the entry walk, names, and what ends a read.
+#include <cctype>
 #include <cstring>
+#include <functional>
 
 #include "reader/stream.h"
 #include "reader_support.h"
@@ -436,3 +438,77 @@ TEST_F(Library, HugeChildLengthGoesForward)
 }
 
 } // namespace
+
+// A file cut inside the last chunk the reader passes over, where no read
+// comes after the cut to fail: the read still fails, at its end, from a
+// memory stream (which refuses to seek past its end) and from a disk file
+// (where the seek goes past it), after building the entry it was in. The
+// same file whole reads.
+struct CutCase {
+    const char *name;
+    std::function<void(ChunkWriter &)> last; // the entry's children after its name, or none
+    std::function<void(ChunkWriter &)> after; // the library's children after the entry
+    size_t cut;                               // bytes taken off the end
+};
+
+void Padding(ChunkWriter &w, uint16_t id, size_t n)
+{
+    w.begin(id);
+    for (size_t i = 0; i < n; ++i)
+        w.u8(static_cast<uint8_t>(i));
+    w.end();
+}
+
+const CutCase kCutCases[] = {
+    {"unknown entry child", [](ChunkWriter &w) { Padding(w, 0x1234, 32); }, nullptr, 1},
+    {"unknown entry child, only its header", [](ChunkWriter &w) { Padding(w, 0x1234, 32); }, nullptr, 32},
+    {"sub-chunk of 0x8000", [](ChunkWriter &w) { w.begin(0x8000); Padding(w, 0x0001, 20); w.end(); }, nullptr, 5},
+    {"body of a switch", [](ChunkWriter &w) { w.begin(0xA081); Padding(w, 0x0001, 20); w.end(); }, nullptr, 5},
+    {"sub-chunk after a name's NUL",
+     [](ChunkWriter &w) { w.begin(0xA000).str("CUT"); Padding(w, 0x0002, 20); w.end(); }, nullptr, 3},
+    {"library child after the entry", nullptr, [](ChunkWriter &w) { Padding(w, 0x3DFF, 40); }, 10},
+    {"unknown child past the stream's buffer", [](ChunkWriter &w) { Padding(w, 0x1234, 200000); }, nullptr, 100000},
+};
+
+void PrintTo(const CutCase &c, std::ostream *os) { *os << c.name; }
+
+class CutInTheLastSkippedChunk : public rt::ReaderTest, public testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutInTheLastSkippedChunk, FailsTheRead)
+{
+    const CutCase &c = GetParam();
+    ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF).name("CUT");
+    if (c.last)
+        c.last(w);
+    w.end();
+    if (c.after)
+        c.after(w);
+    w.end();
+    const std::vector<uint8_t> whole = w.data();
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - static_cast<long>(c.cut));
+
+    EXPECT_EQ(Read(whole).result, 1);
+    const Outcome o = Read(cut);
+    EXPECT_EQ(o.result, 0) << "from memory";
+    ASSERT_EQ(o.entries.size(), 1u);
+    EXPECT_STREQ(o.entries[0].record.name, "CUT");
+
+    for (const std::vector<uint8_t> *bytes : {&whole, &cut}) {
+        rt::Captured().clear();
+        vt::TempFile file(*bytes);
+        FILE *f = std::fopen(file.path().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(ParseChunk(f, nullptr), bytes == &whole ? 1 : 0) << (bytes == &whole ? "whole" : "cut") << ", from a disk file";
+        std::fclose(f);
+        EXPECT_EQ(rt::Captured().size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutInTheLastSkippedChunk, testing::ValuesIn(kCutCases),
+                         [](const testing::TestParamInfo<CutCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });

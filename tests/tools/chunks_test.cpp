@@ -234,6 +234,10 @@ std::vector<MarkCase> MarkCases()
              w.begin(0x3DAA).begin(0xAFFF).begin(0xA320).u32(7).endWithLength(0x7FFFFFFF).end().end();
          }),
          LineKind::Failure, 18, "SXP data of 2147483641 bytes: the file holds 4 more", 0, 0},
+        {"cut in the last chunk passed over", Cut(Bytes([](ChunkWriter &w) {
+             w.begin(0x3DAA).begin(0xAFFF).name("A").begin(0x1234).u32(1).u32(2).u16(3).end().end().end();
+         }), 32),
+         LineKind::Failure, 32, "the file ends inside the last chunk passed over", 0, 1},
         {"no library", Bytes([](ChunkWriter &w) { w.begin(0xAFFF).name("X").end(); }), LineKind::Note, 0,
          "the first chunk is no material library", 1, 0},
         {"bytes after the library", Bytes([](ChunkWriter &w) { w.empty(0x3DAA).u16(0x3DAA); }), LineKind::Note, 6,
@@ -285,22 +289,23 @@ TEST(Chunks, AfterAChildPastItsParentTheWalkGoesOnAsTheReadersDoes)
     EXPECT_EQ(r.lines[2].depth, 1);
 }
 
-TEST(Chunks, ACountThatPassesZeroCanComeBackToIt)
+TEST(Chunks, ACountThatPassesZeroCanComeBackToItPastTheEndOfTheFile)
 {
     // The first child runs 4 bytes past the library; the 32-bit count is
     // then 2^32 - 4, and a second child of exactly that length brings it
-    // to 0: the reader's walk ends there and the read succeeds, although
-    // the structure is broken. The inspector says so, as the reader does.
+    // to 0: the reader's walk ends there, some 4 GiB past the end of the
+    // file, and the read fails at its end. The inspector says so, as the
+    // reader does.
     ChunkWriter w;
     w.begin(0x3DAA).begin(0x0100).u32(0).end().begin(0x0200).endWithLength(0xFFFFFFFCu).endWithLength(12);
     const chunks::Report r = Inspect(w.data());
-    EXPECT_EQ(r.readResult, 1);
+    EXPECT_EQ(r.readResult, 0);
     EXPECT_FALSE(r.whole);
     ASSERT_GE(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[1].kind, LineKind::Break);
     EXPECT_NE(r.lines[1].text.find("runs 4 bytes past the end of its parent"), std::string::npos);
     const std::string last = TextLines(chunks::FormatReport(r, "wrap.mli")).back();
-    EXPECT_EQ(last, "result: the structure breaks, yet an import reads the file and builds 0 materials");
+    EXPECT_EQ(last, "result: an import fails at offset 22, after building 0 materials");
     for (const chunks::Line &l : r.lines)
         EXPECT_EQ(l.text.find("never read"), std::string::npos) << "the walk read past the library: " << l.text;
 }
