@@ -597,6 +597,14 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
 
 Report Inspect(const uint8_t *bytes, size_t size) { return Walker(bytes, size).Run(); }
 
+int ReadResultOf(const std::string &path)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
+        return -1;
+    return Inspect(bytes.data(), bytes.size()).readResult;
+}
+
 std::string FormatReport(const Report &r, const std::string &fileName)
 {
     std::string out = fileName + Printf(": %zu bytes\n", r.fileSize);

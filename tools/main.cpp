@@ -106,13 +106,25 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
     return {};
 }
 
-bool Readable(const std::string &path)
+// The one-line message for a file whose import answered 0: the file could
+// not be read, its read failed, or it was read and the import went no
+// further (the options dialog cancelled or not shown, or the scene refused
+// a sphere).
+void ReportFailedImport(const std::string &file)
 {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    const char *name = file.c_str();
+    switch (chunks::ReadResultOf(file)) {
+    case -1: std::fprintf(stderr, "vantrel: %s: cannot open the file\n", name); break;
+    case 0:
+        std::fprintf(stderr, "vantrel: %s: the import failed; 'vantrel chunks %s' shows the file's chunks\n", name,
+                     name);
+        break;
+    default:
+        std::fprintf(stderr,
+                     "vantrel: %s: the file was read, but the import did not finish (the options dialog was "
+                     "cancelled or could not be shown, or the host could not place the materials)\n",
+                     name);
+    }
 }
 
 int RunImport(int argc, char **argv)
@@ -139,7 +151,6 @@ int RunImport(int argc, char **argv)
     std::vector<standin::ImportRun> runs;
     bool allOk = true;
     for (const std::string &file : cmd.files) {
-        const bool readable = Readable(file);
         auto *importer = static_cast<SceneImport *>(desc->Create(FALSE));
         if (!importer) {
             std::fprintf(stderr, "vantrel: the module could not make an importer\n");
@@ -151,11 +162,7 @@ int RunImport(int argc, char **argv)
         runs.push_back({file, result});
         if (result != 1) {
             allOk = false;
-            if (!readable)
-                std::fprintf(stderr, "vantrel: %s: cannot open the file\n", file.c_str());
-            else
-                std::fprintf(stderr, "vantrel: %s: the import failed; 'vantrel chunks %s' shows the file's chunks\n",
-                             file.c_str(), file.c_str());
+            ReportFailedImport(file);
         }
     }
 

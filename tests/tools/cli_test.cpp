@@ -46,6 +46,29 @@ TEST(Cli, AMissingFileFailsWithAOneLineMessage)
         << r.out;
 }
 
+// A file that opens but is no file (a folder), and a file that reads but
+// whose import went no further (the dialog cancelled), each get their own
+// message, not a pointer to the file's chunks.
+TEST(Cli, AFailedImportSaysWhereItStopped)
+{
+    vt::TempFile lib(Red());
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        {"import --no-prompt .", "vantrel: .: cannot open the file\n"},
+        {"import --cancel " + lib.path(), "vantrel: " + lib.path() +
+                                             ": the file was read, but the import did not finish (the options "
+                                             "dialog was cancelled or could not be shown, or the host could not "
+                                             "place the materials)\n"},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = Vantrel(c.args, true);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("vantrel chunks"), std::string::npos) << r.out;
+    }
+}
+
 TEST(Cli, AMissingModuleIsNamed)
 {
     vt::TempFile lib(Red());
