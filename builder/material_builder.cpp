@@ -159,8 +159,8 @@ void BuildMapSlot(StdMat2 *mtl, const MapSlot *s, const MaterialRecord *r, int s
 
     if (facts.takenOver && (!facts.onlyBelowFull || a < 1.0f))
         (mtl->*facts.takenOver)(0.0f, 0);
-    if (facts.role == SlotRole::Shininess)
-        a = static_cast<float>(r->shinStrength) * a * 0.01f;
+    if (facts.role == SlotRole::Shininess) // evaluated wider, rounded once
+        a = static_cast<float>(static_cast<double>(r->shinStrength) * a * 0.01f);
 
     int sxpDataApplied = 0;
     Texmap *t = BuildTexture(&s->map, r, &sxpDataApplied);

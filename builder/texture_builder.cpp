@@ -30,7 +30,9 @@ Texmap *BuildReflectionBitmap(const MapParams *p, const MaterialRecord *record)
 {
     BitmapTex *bmt = NewDefaultBitmapTex();
     SetFileName(bmt, p->fileName);
-    const float blurOffset = static_cast<float>(record->reflectBlur) * 0.0025f + 0.001f;
+    // Single-precision constants, the expression evaluated wider and its
+    // result rounded once.
+    const float blurOffset = static_cast<float>(static_cast<double>(record->reflectBlur) * 0.0025f + 0.001f);
     bmt->GetUVGen()->SetBlurOffs(blurOffset, 0);
     bmt->InitSlotType(kReflectionSlotType);
     return bmt;

@@ -262,6 +262,14 @@ const float kOpacity = 1.0f - Fraction(25);
 const float kSelfIllum = Fraction(40);
 const float kShinStr = Fraction(71);
 
+// A shininess map's amount: the strength times the amount fraction times
+// the single-precision 0.01, evaluated wider and rounded once.
+float ShinAmount(int strength, int percent)
+{
+    return static_cast<float>(static_cast<double>(strength) * static_cast<double>(Fraction(percent)) *
+                              static_cast<double>(0.01f));
+}
+
 const AmountCase kAmounts[] = {
     {"texture 1", 0, 80, "T1.TGA", AmountCase::NoData, Fraction(80), kOpacity, kSelfIllum, kShinStr},
     {"texture 2", 1, 80, "T2.TGA", AmountCase::NoData, Fraction(80), kOpacity, kSelfIllum, kShinStr},
@@ -277,11 +285,10 @@ const AmountCase kAmounts[] = {
     {"bump sxp, no host texture", 3, 100, "BUMP.SXP", AmountCase::NoHostTexture, 10.0f, kOpacity, kSelfIllum, kShinStr},
     {"specular", 4, 60, "GLINT.TGA", AmountCase::NoData, Fraction(60), kOpacity, kSelfIllum, kShinStr},
     {"shininess 100", 5, 100, "SHIN.TGA", AmountCase::NoData, 0.71f, kOpacity, kSelfIllum, 0.0f},
-    {"shininess 50", 5, 50, "SHIN.TGA", AmountCase::NoData, Product(Product(71.0f, Fraction(50)), 0.01f), kOpacity, kSelfIllum, 0.0f},
-    // 33: strength times amount first, then 0.01, gives a different float
-    // from strength times 0.01 first.
-    {"shininess 33", 5, 33, "SHIN.TGA", AmountCase::NoData, Product(Product(71.0f, Fraction(33)), 0.01f), kOpacity, kSelfIllum, 0.0f},
-    {"shininess 200", 5, 200, "SHIN.TGA", AmountCase::NoData, Product(Product(71.0f, Fraction(200)), 0.01f), kOpacity, kSelfIllum, 0.0f},
+    {"shininess 50", 5, 50, "SHIN.TGA", AmountCase::NoData, ShinAmount(71, 50), kOpacity, kSelfIllum, 0.0f},
+    // 33: rounded once, 0.234299988; rounded after each product, 0.234299973.
+    {"shininess 33", 5, 33, "SHIN.TGA", AmountCase::NoData, 0.234299988f, kOpacity, kSelfIllum, 0.0f},
+    {"shininess 200", 5, 200, "SHIN.TGA", AmountCase::NoData, ShinAmount(71, 200), kOpacity, kSelfIllum, 0.0f},
     {"self-illumination 100", 6, 100, "SELF.TGA", AmountCase::NoData, 1.0f, kOpacity, kSelfIllum, kShinStr},
     {"self-illumination 99", 6, 99, "SELF.TGA", AmountCase::NoData, Fraction(99), kOpacity, 0.0f, kShinStr},
     {"reflection 99", 7, 99, "REFL.TGA", AmountCase::NoData, Fraction(99), kOpacity, kSelfIllum, kShinStr},

@@ -35,8 +35,9 @@ protected:
 TEST_F(TextureBuilder, ReflectionBlurGivesTheSecondBlurSetting)
 {
     // Exact single-precision results; NAN: only the definition applies.
+    // 20: rounded once 0.051, rounded after the product too 0.050999995.
     const std::pair<int16_t, float> cases[] = {
-        {0, 0.001f}, {50, 0.126f}, {100, 0.251f}, {-40, NAN}, {37, NAN}, {32767, NAN}};
+        {0, 0.001f}, {50, 0.126f}, {100, 0.251f}, {20, 0.051f}, {-40, NAN}, {37, NAN}, {32767, NAN}};
     for (const auto &c : cases) {
         record.reflectBlur = c.first;
         BitmapState *b = StateOf<BitmapState>(Make(Named("SKY.TGA", kReflectionSlot)));
@@ -45,10 +46,9 @@ TEST_F(TextureBuilder, ReflectionBlurGivesTheSecondBlurSetting)
         if (!std::isnan(c.second)) {
             EXPECT_EQ(Bits(c.second), Bits(*b->uvgen.blurOffset)) << c.first;
         }
-        // Blur times 0.0025f rounded, plus 0.001f rounded.
-        const float oracle = static_cast<float>(
-            static_cast<double>(Product(static_cast<float>(c.first), 0.0025f)) +
-            static_cast<double>(0.001f));
+        // Blur times 0.0025f plus 0.001f, evaluated wider and rounded once.
+        const float oracle = static_cast<float>(static_cast<double>(c.first) * static_cast<double>(0.0025f) +
+                                                static_cast<double>(0.001f));
         EXPECT_EQ(Bits(oracle), Bits(*b->uvgen.blurOffset)) << c.first;
     }
     EXPECT_EQ(0.25099998712539673, static_cast<double>(0.251f));
