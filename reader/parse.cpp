@@ -514,16 +514,16 @@ int HandleChunk(FILE *f, const ChunkInfo &c, uint32_t remaining, void *destinati
 // is not read. A read also starts by releasing map slots that a failed
 // read left behind.
 //
-// A chunk that is passed over is sought past, and a seek may go beyond the
-// end of the file: the next read then fails. When no read comes after it
-// (the cut is in the last chunk passed over), the read fails at its end,
-// as a file cut short anywhere inside the library does.
+// A chunk that is passed over may run past the end of the file: the next
+// read then fails. When no read comes after it (the cut is in the last
+// chunk passed over), the read fails at its end, as a file cut short
+// anywhere inside the library does.
 int ParseChunk(FILE *f, void *destination)
 {
     ReleaseMapSlots(&materialRecord);
     StreamLockGuard lock(f);
     StartRead();
-    const int result = ParseChunkAt(f, destination, CP_TOP) && EndsInStream(f);
+    const int result = ParseChunkAt(f, destination, CP_TOP) && EndsInStream();
     ReleaseSpareSlots();
     return result;
 }

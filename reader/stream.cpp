@@ -15,50 +15,47 @@ int ReadFailed()
 
 namespace {
 
-// A seek of this read that the stream refused, and that left it at its end.
-bool heldAtEnd = false;
+// A body of the present read that ran past the end of the stream.
+bool passedTheEnd = false;
+
+// The bytes from the stream's position to its end, the stream left at its
+// end; -1 when the stream cannot tell its position or be moved there.
+long BytesToTheEnd(FILE *f, long *at)
+{
+    *at = std::ftell(f);
+    if (*at < 0 || std::fseek(f, 0, SEEK_END) != 0)
+        return -1;
+    const long end = std::ftell(f);
+    return end >= *at ? end - *at : -1;
+}
 
 } // namespace
 
-void StartRead() { heldAtEnd = false; }
+void StartRead() { passedTheEnd = false; }
 
-int SeekForward(FILE *f, uint32_t n, long maxStep)
+int SeekForward(FILE *f, uint32_t n)
 {
-    while (n > 0) {
-        const long step = n > static_cast<unsigned long>(maxStep) ? maxStep : static_cast<long>(n);
-        if (std::fseek(f, step, SEEK_CUR) != 0) {
-            READ_CHECK(std::fseek(f, 0, SEEK_END) == 0);
-            heldAtEnd = true;
-            return 1;
-        }
-        n -= static_cast<uint32_t>(step);
+    long at;
+    const long left = BytesToTheEnd(f, &at);
+    READ_CHECK(left >= 0);
+    if (static_cast<unsigned long>(left) < n) {
+        passedTheEnd = true;
+        return 1; // at the end, where the next read fails
     }
+    READ_CHECK(std::fseek(f, at + static_cast<long>(n), SEEK_SET) == 0);
     return 1;
 }
 
 int StreamHolds(FILE *f, uint32_t n)
 {
-    const long at = std::ftell(f);
-    READ_CHECK(at >= 0);
-    READ_CHECK(std::fseek(f, 0, SEEK_END) == 0);
-    const long end = std::ftell(f);
-    READ_CHECK(std::fseek(f, at, SEEK_SET) == 0);
-    READ_CHECK(end >= at && static_cast<unsigned long>(end - at) >= n);
+    long at;
+    const long left = BytesToTheEnd(f, &at);
+    READ_CHECK(left >= 0 && std::fseek(f, at, SEEK_SET) == 0);
+    READ_CHECK(static_cast<unsigned long>(left) >= n);
     return 1;
 }
 
-int EndsInStream(FILE *f)
-{
-    READ_CHECK(!heldAtEnd);
-    const long at = std::ftell(f);
-    if (at < 0)
-        return 1; // no position: a stream that cannot seek, so never sought past its end
-    READ_CHECK(std::fseek(f, 0, SEEK_END) == 0);
-    const long end = std::ftell(f);
-    READ_CHECK(std::fseek(f, at, SEEK_SET) == 0);
-    READ_CHECK(end >= at);
-    return 1;
-}
+int EndsInStream() { return passedTheEnd ? ReadFailed() : 1; }
 
 int SkipChunkBody(FILE *f, const ChunkHeader &h)
 {

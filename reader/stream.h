@@ -245,23 +245,23 @@ inline int ReadChunkHeader(FILE *f, ChunkHeader *h)
     return 1;
 }
 
-// Moves the stream n bytes forward in steps that a `long` holds (also
-// where it has 32 bits). Where the stream refuses to go that far (a memory
-// stream will not pass its end) it is left at its end instead, so that the
-// next read fails as it does on a disk file. Answers 0 only when the
-// stream can be moved neither way.
-int SeekForward(FILE *f, uint32_t n, long maxStep = LONG_MAX);
+// Moves the stream n bytes forward. A body that runs past the end of the
+// stream leaves it at its end instead, where the next read fails, and the
+// read remembers it (EndsInStream): the stream is never beyond its end, so
+// its position is always one a `long` holds, also where it has 32 bits.
+// Answers 0 only when the stream cannot tell its position or be moved (a
+// pipe).
+int SeekForward(FILE *f, uint32_t n);
 
 // 1 when the stream still holds at least n bytes after its position.
 int StreamHolds(FILE *f, uint32_t n);
 
 // A read of a file starts with StartRead and, when its walk succeeded,
-// ends with EndsInStream: 0 when a seek of the read went past the end of
-// the stream (a disk file's position is then beyond its end; a memory
-// stream, which refuses such a seek, was left at its end), so that a file
-// cut inside the last chunk passed over fails as one cut anywhere else does.
+// ends with EndsInStream: 0 when a body it passed over ran past the end of
+// the stream, so that a file cut inside the last chunk passed over fails as
+// one cut anywhere else does, where the next read fails.
 void StartRead();
-int EndsInStream(FILE *f);
+int EndsInStream();
 
 // The frame of every chunk: reads the header at the current position and
 // handles the chunk when it is recognised in `place` (ChunkPlace bits).

@@ -145,56 +145,44 @@ INSTANTIATE_TEST_SUITE_P(
                       CStringCase{{'A', 'B'}, 17, 0, "", 2},                   // file ends
                       CStringCase{{'A', 0}, 0, 0, "", 0}));                    // limit 0 reads nothing
 
-TEST(SeekForward, StepsAddUp)
+TEST(SeekForward, GoesForward)
 {
     std::vector<uint8_t> bytes(64, 0);
     MemoryFile f(bytes);
-    EXPECT_EQ(reader_internal::SeekForward(f.get(), 10, 3), 1);
+    reader_internal::StartRead();
+    EXPECT_EQ(reader_internal::SeekForward(f.get(), 10), 1);
     EXPECT_EQ(std::ftell(f.get()), 10);
-    EXPECT_EQ(reader_internal::SeekForward(f.get(), 0, 3), 1);
+    EXPECT_EQ(reader_internal::SeekForward(f.get(), 0), 1);
     EXPECT_EQ(std::ftell(f.get()), 10);
+    EXPECT_EQ(reader_internal::SeekForward(f.get(), 54), 1);
+    EXPECT_EQ(std::ftell(f.get()), 64);
+    EXPECT_EQ(reader_internal::EndsInStream(), 1); // to the end, not past it
 }
 
-// A memory stream refuses to pass its end and is left at its end; a file
-// on disk goes past it. Either way the next read fails.
-TEST(SeekForward, PastTheEndTheNextReadFails)
+// A body that runs past the end leaves a memory stream and a file on disk
+// at their end, never beyond it (a body above 2^31 - 1 would not even give
+// a position a 32-bit `long` holds) and never back inside the data: the
+// next read fails, and the read is told so at its end.
+TEST(SeekForward, PastTheEndStopsAtTheEnd)
 {
-    std::vector<uint8_t> bytes(64, 0);
-    MemoryFile f(bytes);
-    EXPECT_EQ(reader_internal::SeekForward(f.get(), 1000, LONG_MAX), 1);
-    const long at = std::ftell(f.get());
-    EXPECT_TRUE(at == 64 || at == 1000) << at;
-    uint8_t byte;
-    EXPECT_EQ(std::fread(&byte, 1, 1, f.get()), 0u);
-}
-
-// A length whose body is above 2^31 - 1 does not fit a 32-bit `long`; in
-// steps of at most that size it still goes forward.
-TEST(SeekForward, BodiesAboveThe32BitLongRangeGoForward)
-{
-    if (sizeof(long) < 8)
-        GTEST_SKIP() << "positions above 2^31 need a 64-bit long here";
-    vt::TempFile file(std::vector<uint8_t>(16, 0));
-    FILE *f = std::fopen(file.path().c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    const uint32_t body = 0xFFFFFFF9u; // length 0xFFFFFFFF - 6
-    EXPECT_EQ(reader_internal::SeekForward(f, body, 0x7FFFFFFFL), 1);
-    EXPECT_EQ(std::ftell(f), static_cast<long>(body));
-    std::fclose(f);
-}
-
-TEST(SeekForward, BodiesAboveThe32BitLongRangeNeverGoBack)
-{
-    std::vector<uint8_t> bytes(16, 0);
-    MemoryFile f(bytes);
-    ASSERT_EQ(std::fseek(f.get(), 8, SEEK_SET), 0);
-    EXPECT_EQ(reader_internal::SeekForward(f.get(), 0x80000000u, 0x7FFFFFFFL), 1);
-    // At the end, or beyond it (where a 32-bit long cannot even tell the
-    // position): never back inside the data.
-    const long at = std::ftell(f.get());
-    EXPECT_TRUE(at < 0 || at >= 16) << at;
-    uint8_t byte;
-    EXPECT_EQ(std::fread(&byte, 1, 1, f.get()), 0u);
+    const std::vector<uint8_t> bytes(16, 0);
+    for (const uint32_t body : {9u, 1000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFF9u}) {
+        vt::TempFile file(bytes);
+        MemoryFile memory(bytes);
+        FILE *disk = std::fopen(file.path().c_str(), "rb");
+        ASSERT_NE(disk, nullptr);
+        for (FILE *f : {memory.get(), disk}) {
+            const char *kind = f == disk ? "disk" : "memory";
+            reader_internal::StartRead();
+            ASSERT_EQ(std::fseek(f, 8, SEEK_SET), 0);
+            EXPECT_EQ(reader_internal::SeekForward(f, body), 1) << kind << " " << body;
+            EXPECT_EQ(std::ftell(f), 16) << kind << " " << body;
+            uint8_t byte;
+            EXPECT_EQ(std::fread(&byte, 1, 1, f), 0u) << kind << " " << body;
+            EXPECT_EQ(reader_internal::EndsInStream(), 0) << kind << " " << body;
+        }
+        std::fclose(disk);
+    }
 }
 
 TEST(TruncateToInt32, X86Conversion)
