@@ -374,6 +374,10 @@ TEST_F(TextureBuilder, AngleFromSineAndCosine)
         ASSERT_NE(nullptr, b);
         ASSERT_TRUE(b->uvgen.angle.has_value());
         EXPECT_FLOAT_EQ(c.second, *b->uvgen.angle) << c.first << " degrees";
+        // Exactly: the arc tangent of the two, negated, rounded once.
+        const float exact = static_cast<float>(
+            -std::atan2(static_cast<double>(p.angleSin), static_cast<double>(p.angleCos)));
+        EXPECT_EQ(Bits(exact), Bits(*b->uvgen.angle)) << c.first << " degrees";
     }
     // 180 degrees: a tiny positive sine keeps the angle just below pi.
     MapParams p = Named("A.TGA");

@@ -165,6 +165,25 @@ TEST_F(DialogImport, ADialogThatCannotBeShownFailsTheImportLikeCancel)
     EXPECT_EQ(standin::DialogRuns().back().result, -1);
 }
 
+// A file that cannot be opened, and one whose read fails, end the import
+// before the dialog: none is shown, the answer waiting for it is not
+// used, and nothing is placed.
+TEST_F(DialogImport, AFailedReadShowsNoDialog)
+{
+    std::vector<uint8_t> cut = Library({"A", "B"});
+    cut.resize(cut.size() - 3);
+    vt::TempFile damaged(cut);
+    for (const std::string &path : {std::string("/nonexistent/lib.mli"), damaged.path()}) {
+        auto script = standin::ScriptDialogs({UserAction::ClickOn(1034), UserAction::PressEnter()});
+        EXPECT_EQ(ImportFile(path.c_str(), session->Import(), session->Core(), 0), 0) << path;
+        EXPECT_TRUE(standin::DialogRuns().empty()) << path;
+        EXPECT_EQ(script->Remaining(), 2u) << path;
+        EXPECT_EQ(Names(), (std::vector<std::string>{"OLD"})) << path;
+        EXPECT_TRUE(session->scene.empty()) << path;
+        EXPECT_EQ(session->redraws, 0) << path;
+    }
+}
+
 } // namespace
 
 #endif // !_WIN32

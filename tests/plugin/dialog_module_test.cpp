@@ -126,6 +126,33 @@ TEST_F(LoadedModule, AnImportThroughTheModuleAsksItsOwnDialog)
     delete imp;
 }
 
+// The options a dialog confirmed live as long as the module: loaded again,
+// it starts from its load values, and an import without prompts makes no
+// spheres and adds to the library.
+TEST_F(LoadedModule, LoadedAgainItForgetsTheConfirmedOptions)
+{
+    standin::Session &session = standin::NewSession();
+    vt::TempFile file(TwoMaterials());
+    auto import = [&](BOOL suppressPrompts) {
+        auto *imp = static_cast<SceneImport *>(module.LibClassDesc(0)->Create(FALSE));
+        const int result = imp ? imp->DoImport(file.path().c_str(), session.Import(), session.Core(), suppressPrompts) : -1;
+        delete imp;
+        return result;
+    };
+    auto script = standin::ScriptDialogs({UserAction::Key('s'), UserAction::PressEnter()});
+    ASSERT_EQ(import(FALSE), 1);
+    ASSERT_EQ(import(TRUE), 1); // the confirmed options again
+    ASSERT_EQ(session.scene.size(), 4u);
+    ASSERT_EQ(session.library.size(), 2u); // a new library each time
+
+    module.Unload();
+    ASSERT_TRUE(module.Load(kModule)) << module.error();
+    EXPECT_EQ(import(TRUE), 1);
+    EXPECT_EQ(session.scene.size(), 4u);
+    EXPECT_EQ(session.library.size(), 4u);
+    EXPECT_EQ(script->Remaining(), 0u);
+}
+
 } // namespace
 
 #endif // !_WIN32

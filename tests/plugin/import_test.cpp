@@ -77,6 +77,14 @@ TEST_P(SphereGridTest, SpheresLieEdgeToEdgeOnASquareGrid)
         const standin::NodeState *node = session->scene[i];
         EXPECT_EQ(node->name, "M" + std::to_string(i));
         EXPECT_EQ(node->material, MaterialTableAt(i));
+        int transforms = 0;
+        for (const standin::Call &call : node->rec.calls) {
+            if (call.op == "SetTransform") {
+                ++transforms;
+                EXPECT_EQ(call.time, 0) << "sphere " << i;
+            }
+        }
+        EXPECT_EQ(transforms, 1) << "sphere " << i;
         const auto *sphere = dynamic_cast<const standin::SphereState *>(node->object);
         ASSERT_NE(sphere, nullptr);
         EXPECT_TRUE(sphere->paramsSet);

@@ -524,6 +524,40 @@ TEST_F(Maps, SxpDataThatFillsTheFileIsRead)
     EXPECT_EQ(*e.slots[7]->mask.sxp, body);
 }
 
+// SXP bodies that the stream's buffer does not hold whole: one small
+// enough to be read onto the stack first, and larger ones measured against
+// the end of the stream and read into their block, each after padding that
+// moves it across a buffer's edge, from memory and from a disk file.
+TEST_F(Maps, SxpDataOutsideTheBufferIsReadWhole)
+{
+    for (const size_t size : {3000u, 5000u, 70000u}) {
+        std::vector<uint8_t> body(size);
+        for (size_t i = 0; i < body.size(); ++i)
+            body[i] = static_cast<uint8_t>(i * 13 + i / 256);
+        const std::vector<uint8_t> bytes = rt::OneEntry([&](ChunkWriter &w) {
+            w.begin(0x1234).bytes(std::vector<uint8_t>(2000, 0xEE).data(), 2000).end();
+            w.begin(0xA321).bytes(body.data(), body.size()).end();
+            w.strChunk(0xA000, "AFTER");
+        });
+        const rt::Outcome fromMemory = Read(bytes);
+        vt::TempFile file(bytes);
+        rt::Captured().clear();
+        FILE *f = std::fopen(file.path().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        const int fromDisk = ParseChunk(f, nullptr);
+        std::fclose(f);
+        for (const auto &[result, entries] : {std::pair(fromMemory.result, fromMemory.entries),
+                                              std::pair(fromDisk, rt::Captured())}) {
+            ASSERT_EQ(result, 1) << size;
+            ASSERT_EQ(entries.size(), 1u) << size;
+            EXPECT_STREQ(entries[0].record.name, "AFTER") << size;
+            ASSERT_TRUE(entries[0].slots[1].has_value()) << size;
+            ASSERT_TRUE(entries[0].slots[1]->map.sxp.has_value()) << size;
+            EXPECT_EQ(*entries[0].slots[1]->map.sxp, body) << size;
+        }
+    }
+}
+
 TEST_F(Maps, MaskChannelAlone)
 {
     const CapturedEntry e = ReadEntry([](ChunkWriter &w) { w.begin(0xA344).strChunk(0xA300, "MASK.TGA").end(); });

@@ -69,6 +69,24 @@ TEST(Cli, AFailedImportSaysWhereItStopped)
     }
 }
 
+// Without procedural textures in the host, an SXP map gets no texture;
+// with them, a Tex3D with its data.
+TEST(Cli, NoSxpRunsAHostWithoutProceduralTextures)
+{
+    vt::ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF).name("S").begin(0xA200).strChunk(0xA300, "MARBLE.SXP").end();
+    w.begin(0xA320).u32(4).u32(7).end().end().end();
+    vt::TempFile lib(w.data());
+    const CliRun with = Vantrel("import --json --no-prompt " + lib.path());
+    const CliRun without = Vantrel("import --json --no-prompt --no-sxp " + lib.path());
+    ASSERT_EQ(with.status, 0) << with.out;
+    ASSERT_EQ(without.status, 0) << without.out;
+    EXPECT_NE(with.out.find("\"class\": \"Tex3D\""), std::string::npos) << with.out;
+    EXPECT_NE(with.out.find("\"size\": 8"), std::string::npos) << with.out;
+    EXPECT_EQ(without.out.find("Tex3D"), std::string::npos) << without.out;
+    EXPECT_NE(without.out.find("\"texture\": null"), std::string::npos) << without.out;
+}
+
 TEST(Cli, AMissingModuleIsNamed)
 {
     vt::TempFile lib(Red());
