@@ -237,6 +237,9 @@ void *CreateInstance(SClass_ID superClass, Class_ID classId)
 {
     if (superClass == GEOMOBJECT_CLASS_ID && classId == SPHERE_CLASS_ID) {
         Session &s = CurrentSession();
+        const int limit = s.config.sphereLimit;
+        if (limit >= 0 && s.objects.size() >= static_cast<size_t>(limit))
+            return nullptr;
         auto sphere = std::make_unique<SphereState>();
         sphere->rec.id = static_cast<int>(s.objects.size());
         sphere->rec.cls = "Sphere";

@@ -202,6 +202,25 @@ TEST_F(ImportTest, AHostThatGivesNoNodeEndsThePlacement)
     EXPECT_EQ(session->redraws, 0);
 }
 
+// A host that makes no sphere for a material ends the placement as one
+// that gives no node: the spheres made stay, the table is emptied, the
+// library is not touched, no redraw.
+TEST_F(ImportTest, AHostThatMakesNoSphereEndsThePlacement)
+{
+    session = &standin::NewSession([] {
+        standin::HostConfig c;
+        c.sphereLimit = 2;
+        return c;
+    }());
+    ImportOptions = {1, 1};
+    EXPECT_EQ(Import(Library(4)), 0);
+    ASSERT_EQ(session->scene.size(), 2u);
+    EXPECT_EQ(session->scene[1]->name, "M1");
+    EXPECT_EQ(MaterialTableCount(), 0);
+    EXPECT_TRUE(session->library.empty());
+    EXPECT_EQ(session->redraws, 0);
+}
+
 TEST_F(ImportTest, TheNumericLocaleIsTheUsersDefaultAfterwards)
 {
 #if defined(_WIN32)

@@ -435,6 +435,7 @@ public:
 struct HostConfig {
     bool sxpTextures = true; // false: GetSXPReaderClass answers null
     int nodeLimit = -1;      // import nodes the host gives before it gives none; -1 no limit
+    int sphereLimit = -1;    // spheres CreateInstance makes before it answers null; -1 no limit
     bool gammaOn = false;    // gamma correction switch
     float gamma = 2.2f;      // display gamma for the correction table
 };
