@@ -579,18 +579,32 @@ const char *KindMark(LineKind k)
     }
 }
 
-bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
+// The most bytes of a file the inspector takes (twice the synthetic
+// 200,000-entry library): its report takes some ten times the bytes it
+// walks.
+constexpr size_t kMostBytes = size_t{128} << 20;
+
+enum class FileRead { Whole, Unreadable, TooLarge };
+
+FileRead ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
 {
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)
-        return false;
+        return FileRead::Unreadable;
     uint8_t buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    FileRead read = FileRead::Whole;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (out.size() + n > kMostBytes) {
+            read = FileRead::TooLarge;
+            break;
+        }
         out.insert(out.end(), buf, buf + n);
-    const bool ok = !std::ferror(f);
+    }
+    if (read == FileRead::Whole && std::ferror(f))
+        read = FileRead::Unreadable;
     std::fclose(f);
-    return ok;
+    return read;
 }
 
 } // namespace
@@ -600,8 +614,11 @@ Report Inspect(const uint8_t *bytes, size_t size) { return Walker(bytes, size).R
 int ReadResultOf(const std::string &path)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes))
-        return -1;
+    switch (ReadWholeFile(path, bytes)) {
+    case FileRead::Unreadable: return -1;
+    case FileRead::TooLarge: return -2;
+    case FileRead::Whole: break;
+    }
     return Inspect(bytes.data(), bytes.size()).readResult;
 }
 
@@ -651,8 +668,12 @@ int RunChunksCommand(int argc, char **argv)
     int status = 0;
     for (const std::string &file : files) {
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(file, bytes)) {
-            std::fprintf(stderr, "vantrel: %s: cannot read the file\n", file.c_str());
+        const FileRead read = ReadWholeFile(file, bytes);
+        if (read != FileRead::Whole) {
+            if (read == FileRead::TooLarge)
+                std::fprintf(stderr, "vantrel: %s: larger than %zu MiB, not inspected\n", file.c_str(), kMostBytes >> 20);
+            else
+                std::fprintf(stderr, "vantrel: %s: cannot read the file\n", file.c_str());
             status = 1;
             continue;
         }
@@ -662,7 +683,10 @@ int RunChunksCommand(int argc, char **argv)
         if (!r.whole)
             status = 1;
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vantrel: the output could not be written\n");
+        return 1;
+    }
     return status;
 }
 

@@ -84,7 +84,9 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
                 return "--gamma needs a display gamma";
             char *end = nullptr;
             const double g = std::strtod(v, &end);
-            if (end == v || *end || !(g > 0.0 && g <= 10.0))
+            // Checked as the float the host keeps: 1e-50 is above 0 as a
+            // double, 0 as a float.
+            if (end == v || *end || !(static_cast<float>(g) > 0.0f && g <= 10.0))
                 return std::string("--gamma needs a number above 0 and at most 10, not '") + v + "'";
             cmd.config.gammaOn = true;
             cmd.config.gamma = static_cast<float>(g);
@@ -115,15 +117,18 @@ void ReportFailedImport(const std::string &file)
     const char *name = file.c_str();
     switch (chunks::ReadResultOf(file)) {
     case -1: std::fprintf(stderr, "vantrel: %s: cannot open the file\n", name); break;
-    case 0:
-        std::fprintf(stderr, "vantrel: %s: the import failed; 'vantrel chunks %s' shows the file's chunks\n", name,
-                     name);
-        break;
-    default:
+    case 1:
         std::fprintf(stderr,
                      "vantrel: %s: the file was read, but the import did not finish (the options dialog was "
                      "cancelled or could not be shown, or the host could not place the materials)\n",
                      name);
+        break;
+    case 0:
+        std::fprintf(stderr, "vantrel: %s: the import failed; 'vantrel chunks %s' shows the file's chunks\n", name,
+                     name);
+        break;
+    default: // too large to inspect
+        std::fprintf(stderr, "vantrel: %s: the import failed\n", name);
     }
 }
 
@@ -190,6 +195,10 @@ int main(int argc, char **argv)
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "vantrel: the output could not be written\n");
+            return 1;
+        }
         return 0;
     }
     if (command == "import")

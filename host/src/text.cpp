@@ -119,9 +119,11 @@ void AppendFloat(std::string &out, float v)
 void AppendReadable(std::string &out, float v)
 {
     char buf[kFloatRoom];
+    // As printf's "%.4g" writes it in the "C" locale, whatever the numeric
+    // locale is: the plug-in sets the user's own after each import.
     out.append(buf, readableTexts.Put(buf, v, [](char *q, float x) {
-        const int n = std::snprintf(q, kFloatRoom, "%.4g", static_cast<double>(x));
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
+        const auto r = std::to_chars(q, q + kFloatRoom, static_cast<double>(x), std::chars_format::general, 4);
+        return r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - q) : 0;
     }));
 }
 

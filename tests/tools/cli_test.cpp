@@ -24,7 +24,7 @@ std::vector<uint8_t> Red()
 TEST(Cli, UsageErrorsExitWithTwo)
 {
     for (const char *args : {"", "frobnicate", "import", "import --bogus x.mli", "import --gamma",
-                             "import --gamma abc x.mli", "import --module"}) {
+                             "import --gamma abc x.mli", "import --gamma 1e-50 x.mli", "import --module"}) {
         const CliRun r = Vantrel(args, true);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("vantrel: "), std::string::npos) << args;
@@ -150,14 +150,15 @@ TEST(Cli, OneFailedImportAmongSeveralExitsWithOne)
 }
 
 #if !defined(_WIN32)
-// Output that cannot be written is a failure, with a message, for the JSON
-// and for the summary.
+// Output that cannot be written is a failure, with a message, for the JSON,
+// the summary, the chunk tree and the help.
 TEST(Cli, OutputThatCannotBeWrittenExitsWithOne)
 {
     vt::TempFile lib(Red());
-    for (const char *form : {"--json ", ""}) {
-        const std::string cmd = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" import --no-prompt " + form +
-                                lib.path() + " </dev/null 2>&1 >/dev/full";
+    for (const std::string &form : {"import --no-prompt --json " + lib.path(), "import --no-prompt " + lib.path(),
+                                   "chunks " + lib.path(), std::string("--help")}) {
+        const std::string cmd =
+            std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + form + " </dev/null 2>&1 >/dev/full";
         FILE *p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string err;
