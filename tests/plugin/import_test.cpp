@@ -181,44 +181,29 @@ TEST_F(ImportTest, AFailedParseKeepsTheMaterialsBuiltBeforeItUnplaced)
     EXPECT_EQ(session->redraws, 0);
 }
 
-TEST_F(ImportTest, AHostThatGivesNoNodeEndsThePlacement)
+// A host that gives no import node, or makes no sphere, for the third
+// material ends the placement: the spheres of the first two stay, wearing
+// their materials; the table is emptied; the library is not touched; no
+// redraw.
+TEST_F(ImportTest, AHostThatGivesNoNodeOrNoSphereEndsThePlacement)
 {
-    session = &standin::NewSession([] {
-        standin::HostConfig c;
-        c.nodeLimit = 2;
-        return c;
-    }());
-    ImportOptions = {1, 1};
-    EXPECT_EQ(Import(Library(4)), 0);
-    // The spheres of the first two materials stay, wearing their materials;
-    // the table is emptied; the library is not touched; no redraw.
-    ASSERT_EQ(session->scene.size(), 2u);
-    EXPECT_EQ(session->scene[1]->name, "M1");
-    EXPECT_NE(session->scene[1]->material, nullptr);
-    EXPECT_EQ(MaterialTableCount(), 0);
-    EXPECT_TRUE(session->library.empty());
-    for (const standin::Call &c : session->calls)
-        EXPECT_NE(c.op, "DeleteAll");
-    EXPECT_EQ(session->redraws, 0);
-}
-
-// A host that makes no sphere for a material ends the placement as one
-// that gives no node: the spheres made stay, the table is emptied, the
-// library is not touched, no redraw.
-TEST_F(ImportTest, AHostThatMakesNoSphereEndsThePlacement)
-{
-    session = &standin::NewSession([] {
-        standin::HostConfig c;
-        c.sphereLimit = 2;
-        return c;
-    }());
-    ImportOptions = {1, 1};
-    EXPECT_EQ(Import(Library(4)), 0);
-    ASSERT_EQ(session->scene.size(), 2u);
-    EXPECT_EQ(session->scene[1]->name, "M1");
-    EXPECT_EQ(MaterialTableCount(), 0);
-    EXPECT_TRUE(session->library.empty());
-    EXPECT_EQ(session->redraws, 0);
+    standin::HostConfig noNode, noSphere;
+    noNode.nodeLimit = 2;
+    noSphere.sphereLimit = 2;
+    for (const standin::HostConfig *config : {&noNode, &noSphere}) {
+        const char *which = config == &noNode ? "no node" : "no sphere";
+        session = &standin::NewSession(*config);
+        ImportOptions = {1, 1};
+        EXPECT_EQ(Import(Library(4)), 0) << which;
+        ASSERT_EQ(session->scene.size(), 2u) << which;
+        EXPECT_EQ(session->scene[1]->name, "M1") << which;
+        EXPECT_NE(session->scene[1]->material, nullptr) << which;
+        EXPECT_EQ(MaterialTableCount(), 0) << which;
+        EXPECT_TRUE(session->library.empty()) << which;
+        for (const standin::Call &c : session->calls)
+            EXPECT_NE(c.op, "DeleteAll") << which;
+        EXPECT_EQ(session->redraws, 0) << which;
+    }
 }
 
 TEST_F(ImportTest, TheNumericLocaleIsTheUsersDefaultAfterwards)
