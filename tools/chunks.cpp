@@ -671,7 +671,8 @@ int RunChunksCommand(int argc, char **argv)
         const FileRead read = ReadWholeFile(file, bytes);
         if (read != FileRead::Whole) {
             if (read == FileRead::TooLarge)
-                std::fprintf(stderr, "vantrel: %s: larger than %zu MiB, not inspected\n", file.c_str(), kMostBytes >> 20);
+                std::fprintf(stderr, "vantrel: %s: larger than %d MiB, not inspected\n", file.c_str(),
+                             static_cast<int>(kMostBytes >> 20));
             else
                 std::fprintf(stderr, "vantrel: %s: cannot read the file\n", file.c_str());
             status = 1;
