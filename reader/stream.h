@@ -2,7 +2,6 @@
 // the one failure path, byte decoding, the chunk frame and the child walk.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

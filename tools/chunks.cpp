@@ -1,6 +1,7 @@
 // `vantrel chunks FILE`: walks a whole file in memory the way the reader
 // walks its stream and reports every chunk it meets.
 #include "tools/chunks.h"
+#include "tools/output.h"
 
 #include <cinttypes>
 #include <algorithm>
@@ -611,15 +612,15 @@ FileRead ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
 
 Report Inspect(const uint8_t *bytes, size_t size) { return Walker(bytes, size).Run(); }
 
-int ReadResultOf(const std::string &path)
+ImportRead ImportReadOf(const std::string &path)
 {
     std::vector<uint8_t> bytes;
     switch (ReadWholeFile(path, bytes)) {
-    case FileRead::Unreadable: return -1;
-    case FileRead::TooLarge: return -2;
+    case FileRead::Unreadable: return ImportRead::Unreadable;
+    case FileRead::TooLarge: return ImportRead::TooLarge;
     case FileRead::Whole: break;
     }
-    return Inspect(bytes.data(), bytes.size()).readResult;
+    return Inspect(bytes.data(), bytes.size()).readResult ? ImportRead::Reads : ImportRead::Fails;
 }
 
 std::string FormatReport(const Report &r, const std::string &fileName)
@@ -684,11 +685,7 @@ int RunChunksCommand(int argc, char **argv)
         if (!r.whole)
             status = 1;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "vantrel: the output could not be written\n");
-        return 1;
-    }
-    return status;
+    return OutputWritten(status);
 }
 
 } // namespace chunks

@@ -54,9 +54,10 @@ Report Inspect(const uint8_t *bytes, size_t size);
 // value), the marks, and a last line saying what an import does.
 std::string FormatReport(const Report &report, const std::string &fileName);
 
-// What an import's read answers for the file at `path` (1 or 0); -1 when
-// the file cannot be read, -2 when it is too large to inspect.
-int ReadResultOf(const std::string &path);
+// What an import's read does with the file at `path`, as the inspector
+// tells it.
+enum class ImportRead { Reads, Fails, Unreadable, TooLarge };
+ImportRead ImportReadOf(const std::string &path);
 
 // The command: the arguments after "chunks". Exit status 0 when the
 // structure is whole, 1 when it breaks or the file cannot be read, 2 for a

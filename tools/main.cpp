@@ -12,6 +12,7 @@
 #include "tools/chunks.h"
 #include "tools/dialog_tty.h"
 #include "tools/module_loader.h"
+#include "tools/output.h"
 
 namespace {
 
@@ -115,20 +116,19 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
 void ReportFailedImport(const std::string &file)
 {
     const char *name = file.c_str();
-    switch (chunks::ReadResultOf(file)) {
-    case -1: std::fprintf(stderr, "vantrel: %s: cannot open the file\n", name); break;
-    case 1:
+    switch (chunks::ImportReadOf(file)) {
+    case chunks::ImportRead::Unreadable: std::fprintf(stderr, "vantrel: %s: cannot open the file\n", name); break;
+    case chunks::ImportRead::Reads:
         std::fprintf(stderr,
                      "vantrel: %s: the file was read, but the import did not finish (the options dialog was "
                      "cancelled or could not be shown, or the host could not place the materials)\n",
                      name);
         break;
-    case 0:
+    case chunks::ImportRead::Fails:
         std::fprintf(stderr, "vantrel: %s: the import failed; 'vantrel chunks %s' shows the file's chunks\n", name,
                      name);
         break;
-    default: // too large to inspect
-        std::fprintf(stderr, "vantrel: %s: the import failed\n", name);
+    case chunks::ImportRead::TooLarge: std::fprintf(stderr, "vantrel: %s: the import failed\n", name); break;
     }
 }
 
@@ -179,11 +179,7 @@ int RunImport(int argc, char **argv)
         const std::string out = standin::StateSummary(session, runs, options);
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "vantrel: the output could not be written\n");
-        return 1;
-    }
-    return allOk ? 0 : 1;
+    return OutputWritten(allOk ? 0 : 1);
 }
 
 } // namespace
@@ -195,11 +191,7 @@ int main(int argc, char **argv)
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "vantrel: the output could not be written\n");
-            return 1;
-        }
-        return 0;
+        return OutputWritten(0);
     }
     if (command == "import")
         return RunImport(argc - 2, argv + 2);

@@ -36,16 +36,7 @@ void CStr::Take(CStr &o) noexcept
     o.inline_[0] = '\0';
 }
 
-CStr &CStr::operator=(const CStr &o)
-{
-    if (this != &o) {
-        char *old = buf;
-        Assign(o.buf);
-        if (old != inline_)
-            std::free(old);
-    }
-    return *this;
-}
+CStr &CStr::operator=(const CStr &o) { return *this = o.buf; }
 
 CStr &CStr::operator=(const char *s)
 {
