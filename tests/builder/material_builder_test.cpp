@@ -421,33 +421,48 @@ TEST_F(MaterialSlots, SlotsComeInAscendingOrderEachEndingWithItsSwitch)
 
 // --- Texture 1, texture 2 and the composite -----------------------------------------
 
-TEST_F(MaterialSlots, Texture1Alone)
+// One bitmap in channel 1, with its own amount and no output amount: texture
+// 1 or texture 2 alone, or texture 2 when texture 1 comes out null.
+TEST_F(MaterialSlots, OneTextureTakesChannelOneAlone)
 {
-    TestRecord r;
-    r.Map(0, "T1.TGA", 80);
-    MaterialState *m = Build(r);
-    ASSERT_NE(nullptr, m);
-    BitmapState *t1 = StateOf<BitmapState>(TextureIn(m, 1));
-    ASSERT_NE(nullptr, t1);
-    EXPECT_EQ("T1.TGA", t1->fileName);
-    EXPECT_EQ(Fraction(80), m->maps[1].amount);
-    EXPECT_FALSE(t1->outputAmount.has_value());
-    EXPECT_EQ(1u, session->textures.size());
-}
-
-TEST_F(MaterialSlots, Texture2Alone)
-{
-    TestRecord r;
-    r.Map(1, "T2.TGA", 70);
-    MaterialState *m = Build(r);
-    ASSERT_NE(nullptr, m);
-    BitmapState *t2 = StateOf<BitmapState>(TextureIn(m, 1));
-    ASSERT_NE(nullptr, t2);
-    EXPECT_EQ("T2.TGA", t2->fileName);
-    EXPECT_EQ(Fraction(70), m->maps[1].amount);
-    EXPECT_FALSE(t2->outputAmount.has_value());
-    EXPECT_EQ(2, CountOps(m, "SetTexmapAmt"));
-    EXPECT_EQ(1u, session->textures.size());
+    struct Case {
+        const char *name;
+        bool withTexture1;
+        const char *texture1;
+        const char *texture2;
+        const char *expectedFile;
+        int expectedPercent;
+        bool hostHasSxp;
+    };
+    const Case cases[] = {
+        {"texture 1 alone", true, "T1.TGA", nullptr, "T1.TGA", 80, true},
+        {"texture 2 alone", false, nullptr, "T2.TGA", "T2.TGA", 70, true},
+        {"texture 1 null", true, "T1.SXP", "T2.TGA", "T2.TGA", 70, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::HostConfig config;
+        config.sxpTextures = c.hostHasSxp;
+        StartSession(config);
+        TestRecord r;
+        if (c.withTexture1)
+            r.Map(0, c.texture1, 80);
+        if (c.texture2)
+            r.Map(1, c.texture2, 70);
+        MaterialState *m = Build(r);
+        ASSERT_NE(nullptr, m);
+        BitmapState *t = StateOf<BitmapState>(TextureIn(m, 1));
+        ASSERT_NE(nullptr, t);
+        EXPECT_EQ(c.expectedFile, t->fileName);
+        EXPECT_EQ(Fraction(c.expectedPercent), m->maps[1].amount);
+        EXPECT_FALSE(t->outputAmount.has_value());
+        EXPECT_EQ(1u, session->textures.size());
+        // Texture 2 alone: its amount is set before its texture is built
+        // and again once the texture is in the channel.
+        if (!c.withTexture1) {
+            EXPECT_EQ(2, CountOps(m, "SetTexmapAmt"));
+        }
+    }
 }
 
 TEST_F(MaterialSlots, BothTexturesMakeAComposite)
@@ -499,22 +514,6 @@ TEST_F(MaterialSlots, BothTexturesMakeAComposite)
     EXPECT_EQ(0u, ch1[5].rfind("SetSubTexmap(1, #", 0));
     EXPECT_EQ("SetTexmapAmt(1, 1)", ch1[6]);
     EXPECT_EQ("EnableMap(1, 1)", ch1[7]);
-}
-
-TEST_F(MaterialSlots, NullTexture1LeavesChannelOneToTexture2)
-{
-    WithoutSxpTextures();
-    TestRecord r;
-    r.Map(0, "T1.SXP", 80);
-    r.Map(1, "T2.TGA", 30);
-    MaterialState *m = Build(r);
-    ASSERT_NE(nullptr, m);
-    BitmapState *t2 = StateOf<BitmapState>(TextureIn(m, 1));
-    ASSERT_NE(nullptr, t2);
-    EXPECT_EQ("T2.TGA", t2->fileName);
-    EXPECT_EQ(Fraction(30), m->maps[1].amount);
-    EXPECT_FALSE(t2->outputAmount.has_value());
-    EXPECT_EQ(1u, session->textures.size());
 }
 
 TEST_F(MaterialSlots, NullTexture2StillMakesTheComposite)
