@@ -3,7 +3,7 @@
 #   scripts/setup-debian.sh [extra-package...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest binutils-mingw-w64-i686 "$@")
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest binutils-mingw-w64-i686 locales "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -21,10 +21,13 @@ struct CliRun {
 };
 
 // `vantrel ARGS` (arguments already quoted for the shell); standard error
-// joins standard output when mergeErr, else it is dropped.
-inline CliRun Vantrel(const std::string &args, bool mergeErr = false)
+// joins standard output when mergeErr, else it is dropped. `environment`,
+// settings in the shell's `NAME=value ...` form, is given to the program
+// alone (a POSIX shell's form: not for Windows).
+inline CliRun Vantrel(const std::string &args, bool mergeErr = false, const std::string &environment = "")
 {
-    std::string cmd = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " <" VANTREL_NULL_DEVICE;
+    std::string cmd = environment.empty() ? std::string() : environment + " ";
+    cmd += std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " <" VANTREL_NULL_DEVICE;
     cmd += mergeErr ? " 2>&1" : " 2>" VANTREL_NULL_DEVICE;
     CliRun r;
 #if defined(_WIN32)

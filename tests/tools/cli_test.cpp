@@ -1,7 +1,13 @@
 // The command-line host as a person runs it: commands, exit statuses,
 // messages and the JSON it prints.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#if !defined(_WIN32)
+#  include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -150,6 +156,47 @@ TEST(Cli, OneFailedImportAmongSeveralExitsWithOne)
 }
 
 #if !defined(_WIN32)
+// The import leaves the user's own numeric locale in force; the summary and
+// the JSON are written the same in a locale whose decimal mark is a comma
+// as in the "C" locale. The locale is compiled for the test from the
+// system's locale sources (Debian: the locales package).
+TEST(Cli, OutputIsTheSameInALocaleWithADecimalComma)
+{
+    if (access("/usr/share/i18n/locales/de_DE", R_OK) != 0)
+        GTEST_SKIP() << "no locale sources (Debian: apt-get install locales)";
+    char dirTemplate[] = "/tmp/vantrel_locale_XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    struct RemoveDir {
+        std::string path;
+        ~RemoveDir() { std::filesystem::remove_all(path); }
+    } removeDir{dir};
+    const std::string make = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const std::string comma = "LOCPATH=" + dir + " LC_ALL=de_DE.UTF-8";
+
+    // The locale is in force for a program that asks for the user's own.
+    FILE *p = popen((comma + " /usr/bin/printf %.1f 0.5").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char shown[16] = {};
+    const size_t n = std::fread(shown, 1, sizeof shown - 1, p);
+    pclose(p);
+    ASSERT_EQ(std::string(shown, n), "0,5");
+
+    vt::ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF).name("RED").color(0xA010, 51, 8, 200).color(0xA020, 51, 8, 200).end().end();
+    vt::TempFile lib(w.data());
+    for (const char *form : {"import --no-prompt ", "import --no-prompt --json "}) {
+        SCOPED_TRACE(form);
+        const CliRun c = Vantrel(form + lib.path(), false, "LC_ALL=C");
+        const CliRun de = Vantrel(form + lib.path(), false, comma);
+        ASSERT_EQ(c.status, 0) << c.out;
+        ASSERT_EQ(de.status, 0) << de.out;
+        EXPECT_NE(c.out.find("0.03137"), std::string::npos) << c.out;
+        EXPECT_EQ(c.out, de.out);
+    }
+}
+
 // Output that cannot be written is a failure, with a message, for the JSON,
 // the summary, the chunk tree and the help.
 TEST(Cli, OutputThatCannotBeWrittenExitsWithOne)
