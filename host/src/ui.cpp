@@ -86,6 +86,7 @@ BOOL CenterWindow(HWND child, HWND parent)
 #else
 
 #include <cctype>
+#include <clocale>
 #include <map>
 #include <utility>
 
@@ -766,6 +767,8 @@ extern "C" INT_PTR DialogBoxParamA(HINSTANCE inst, LPCSTR templateName, HWND own
         run.instance = inst;
         run.templateName = name.Text();
         run.owner = owner;
+        const char *numeric = std::setlocale(LC_NUMERIC, nullptr);
+        run.numericLocale = numeric ? numeric : "";
         ui.runs.push_back(run);
     }
     auto fail = [&](const char *why) -> INT_PTR {

@@ -5,6 +5,10 @@
 // Answered through the Win32 dialog stand-in, which exists only off Windows;
 // tests/windows drives the real dialog in imports there.
 #if !defined(_WIN32)
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "builder/material_table.h"
@@ -13,6 +17,7 @@
 #include "plugin/importer.h"
 #include "standin/model.h"
 #include "support/chunk_writer.h"
+#include "support/compiled_locales.h"
 
 namespace {
 
@@ -122,6 +127,40 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         PlaceCase{"CloseBoxFailsAndPlacesNothing", {UserAction::PressCloseBox()}, 0, {"OLD"}, 0, 0}),
     [](const ::testing::TestParamInfo<PlaceCase> &p) { return std::string(p.param.name); });
+
+// The import runs in the numeric locale named "English" (here one compiled
+// for the test under that name) and leaves the user's own in force: the
+// dialog is asked for inside the switch.
+TEST_F(DialogImport, RunsInTheEnglishNumericLocale)
+{
+    if (!vt::CompiledLocales::SourcesInstalled())
+        GTEST_SKIP() << "no locale sources (Debian: apt-get install locales)";
+    const vt::CompiledLocales locales;
+    ASSERT_TRUE(locales.Add("en_US", "English"));
+    ASSERT_TRUE(locales.Add("de_DE", "de_DE.UTF-8"));
+    struct RestoreEnvironment {
+        ~RestoreEnvironment()
+        {
+            unsetenv("LOCPATH");
+            unsetenv("LC_NUMERIC");
+            if (all)
+                setenv("LC_ALL", savedAll.c_str(), 1);
+            std::setlocale(LC_NUMERIC, "C");
+        }
+        bool all = std::getenv("LC_ALL") != nullptr;
+        std::string savedAll = all ? std::getenv("LC_ALL") : "";
+    } restore;
+    unsetenv("LC_ALL");
+    setenv("LOCPATH", locales.Path().c_str(), 1);
+    setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "C"), nullptr);
+
+    standin::ScriptDialogs({UserAction::PressEnter()});
+    EXPECT_EQ(Import(0), 1);
+    ASSERT_EQ(standin::DialogRuns().size(), 1u);
+    EXPECT_EQ(standin::DialogRuns()[0].numericLocale, "English");
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), "de_DE.UTF-8");
+}
 
 TEST_F(DialogImport, CancelLeavesTheOptionsOfTheLastOk)
 {

@@ -1,18 +1,13 @@
 // The command-line host as a person runs it: commands, exit statuses,
 // messages and the JSON it prints.
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-
-#if !defined(_WIN32)
-#  include <unistd.h>
-#endif
 
 #include <gtest/gtest.h>
 
 #include "support/chunk_writer.h"
 #include "support/cli_runner.h"
+#include "support/compiled_locales.h"
 
 namespace {
 
@@ -162,18 +157,11 @@ TEST(Cli, OneFailedImportAmongSeveralExitsWithOne)
 // system's locale sources (Debian: the locales package).
 TEST(Cli, OutputIsTheSameInALocaleWithADecimalComma)
 {
-    if (access("/usr/share/i18n/locales/de_DE", R_OK) != 0)
+    if (!vt::CompiledLocales::SourcesInstalled())
         GTEST_SKIP() << "no locale sources (Debian: apt-get install locales)";
-    char dirTemplate[] = "/tmp/vantrel_locale_XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
-    struct RemoveDir {
-        std::string path;
-        ~RemoveDir() { std::filesystem::remove_all(path); }
-    } removeDir{dir};
-    const std::string make = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0) << make;
-    const std::string comma = "LOCPATH=" + dir + " LC_ALL=de_DE.UTF-8";
+    const vt::CompiledLocales locales;
+    ASSERT_TRUE(locales.Add("de_DE", "de_DE.UTF-8"));
+    const std::string comma = "LOCPATH=" + locales.Path() + " LC_ALL=de_DE.UTF-8";
 
     // The locale is in force for a program that asks for the user's own.
     FILE *p = popen((comma + " /usr/bin/printf %.1f 0.5").c_str(), "r");

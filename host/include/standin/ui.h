@@ -211,6 +211,7 @@ struct DialogRun {
     HWND owner = nullptr;
     INT_PTR result = 0;
     std::string failure; // why the answer was -1; empty otherwise
+    std::string numericLocale; // the numeric locale's name when the dialog was asked for
     std::vector<DialogMessage> messages;
     std::vector<UiCall> calls;
     std::vector<ActionRecord> actions;
