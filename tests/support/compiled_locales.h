@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -23,8 +24,9 @@ public:
     }
     ~CompiledLocales()
     {
+        std::error_code ignored;
         if (!path_.empty())
-            std::filesystem::remove_all(path_);
+            std::filesystem::remove_all(path_, ignored);
     }
     CompiledLocales(const CompiledLocales &) = delete;
     CompiledLocales &operator=(const CompiledLocales &) = delete;
