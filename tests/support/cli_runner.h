@@ -20,15 +20,10 @@ struct CliRun {
     std::string out;
 };
 
-// `vantrel ARGS` (arguments already quoted for the shell); standard error
-// joins standard output when mergeErr, else it is dropped. `environment`,
-// settings in the shell's `NAME=value ...` form, is given to the program
-// alone (a POSIX shell's form: not for Windows).
-inline CliRun Vantrel(const std::string &args, bool mergeErr = false, const std::string &environment = "")
+// A shell command's standard output and exit status (-1 when it did not
+// exit).
+inline CliRun RunCommand(const std::string &cmd)
 {
-    std::string cmd = environment.empty() ? std::string() : environment + " ";
-    cmd += std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " <" VANTREL_NULL_DEVICE;
-    cmd += mergeErr ? " 2>&1" : " 2>" VANTREL_NULL_DEVICE;
     CliRun r;
 #if defined(_WIN32)
     FILE *p = _popen(cmd.c_str(), "r");
@@ -48,6 +43,18 @@ inline CliRun Vantrel(const std::string &args, bool mergeErr = false, const std:
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 #endif
     return r;
+}
+
+// `vantrel ARGS` (arguments already quoted for the shell); standard error
+// joins standard output when mergeErr, else it is dropped. `environment`,
+// settings in the shell's `NAME=value ...` form, is given to the program
+// alone (a POSIX shell's form: not for Windows).
+inline CliRun Vantrel(const std::string &args, bool mergeErr = false, const std::string &environment = "")
+{
+    std::string cmd = environment.empty() ? std::string() : environment + " ";
+    cmd += std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + args + " <" VANTREL_NULL_DEVICE;
+    cmd += mergeErr ? " 2>&1" : " 2>" VANTREL_NULL_DEVICE;
+    return RunCommand(cmd);
 }
 
 } // namespace vt

@@ -164,12 +164,7 @@ TEST(Cli, OutputIsTheSameInALocaleWithADecimalComma)
     const std::string comma = "LOCPATH=" + locales.Path() + " LC_ALL=de_DE.UTF-8";
 
     // The locale is in force for a program that asks for the user's own.
-    FILE *p = popen((comma + " /usr/bin/printf %.1f 0.5").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char shown[16] = {};
-    const size_t n = std::fread(shown, 1, sizeof shown - 1, p);
-    pclose(p);
-    ASSERT_EQ(std::string(shown, n), "0,5");
+    ASSERT_EQ(vt::RunCommand(comma + " /usr/bin/printf %.1f 0.5").out, "0,5");
 
     vt::ChunkWriter w;
     w.begin(0x3DAA).begin(0xAFFF).name("RED").color(0xA010, 51, 8, 200).color(0xA020, 51, 8, 200).end().end();
