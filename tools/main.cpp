@@ -106,6 +106,9 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
     }
     if (cmd.files.empty())
         return "import needs at least one FILE";
+    // Without a dialog an answer to it would be dropped without a word.
+    if (cmd.noPrompt && (cmd.answer.scene || cmd.answer.add || cmd.answer.cancel))
+        return "--scene, --add and --cancel answer the options dialog, which --no-prompt leaves out";
     return {};
 }
 

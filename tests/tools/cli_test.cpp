@@ -25,7 +25,9 @@ std::vector<uint8_t> Red()
 TEST(Cli, UsageErrorsExitWithTwo)
 {
     for (const char *args : {"", "frobnicate", "import", "import --bogus x.mli", "import --gamma",
-                             "import --gamma abc x.mli", "import --gamma 1e-50 x.mli", "import --module"}) {
+                             "import --gamma abc x.mli", "import --gamma 1e-50 x.mli", "import --module",
+                             "import --no-prompt --scene x.mli", "import --add --no-prompt x.mli",
+                             "import --no-prompt --cancel x.mli"}) {
         const CliRun r = Vantrel(args, true);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("vantrel: "), std::string::npos) << args;
