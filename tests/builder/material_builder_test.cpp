@@ -382,8 +382,11 @@ TEST_F(MaterialSlots, EachMapSlotFeedsItsChannelWithAFreshBitmap)
 
 TEST_F(MaterialSlots, DisabledSlotKeepsItsTextureAndAmount)
 {
-    const int slots[] = {0, 1, 3, 7};
-    for (int slot : slots) {
+    const struct {
+        int slot;
+        float amount;
+    } cases[] = {{0, Fraction(60)}, {1, Fraction(60)}, {3, Product(Fraction(60), 10.0f)}, {7, Fraction(60)}};
+    for (const auto &[slot, amount] : cases) {
         SCOPED_TRACE(slot);
         TestRecord r;
         MapSlot &s = r.Map(slot, "ROCK.TGA", 60);
@@ -394,7 +397,7 @@ TEST_F(MaterialSlots, DisabledSlotKeepsItsTextureAndAmount)
         ASSERT_NE(nullptr, ch);
         EXPECT_NE(nullptr, StateOf<BitmapState>(ch->texture));
         ASSERT_TRUE(ch->amount.has_value());
-        EXPECT_GT(*ch->amount, 0.0f);
+        EXPECT_EQ(Bits(amount), Bits(*ch->amount)) << *ch->amount << " want " << amount;
         EXPECT_EQ(0, ch->enabled);
     }
 }

@@ -6,7 +6,9 @@ namespace {
 
 using MaterialTableTest = BuilderTest;
 
-TEST_F(MaterialTableTest, StartsWithoutStorage)
+// No fixture: the fixture releases the table first, which would hide storage
+// the program started with. CTest runs each test in a process of its own.
+TEST(MaterialTable, StartsWithoutStorage)
 {
     EXPECT_EQ(nullptr, MaterialTable);
     EXPECT_EQ(0, MaterialTableCount());

@@ -51,7 +51,6 @@ TEST_F(TextureBuilder, ReflectionBlurGivesTheSecondBlurSetting)
                                                 static_cast<double>(0.001f));
         EXPECT_EQ(Bits(oracle), Bits(*b->uvgen.blurOffset)) << c.first;
     }
-    EXPECT_EQ(0.25099998712539673, static_cast<double>(0.251f));
 }
 
 TEST_F(TextureBuilder, ReflectionBitmapGetsOnlyItsOwnSettings)

@@ -175,6 +175,10 @@ struct MarkCase {
     std::string text;    // a part of the mark's text
     int readResult;
     int materialsBuilt;
+    // Where a failed read stops, when that is not the mark (a break lets the
+    // read go on).
+    uint64_t failOffset = kAtTheMark;
+    static constexpr uint64_t kAtTheMark = ~uint64_t{0};
 };
 
 std::ostream &operator<<(std::ostream &os, const MarkCase &c) { return os << c.name; }
@@ -196,7 +200,7 @@ std::vector<MarkCase> MarkCases()
 {
     const std::vector<uint8_t> red = vt::SmallestFixture().bytes;
     return {
-        {"cut file", Cut(red, 30), LineKind::Break, 0, "the file is cut: this chunk says 37 bytes, the file holds 30", 0, 0},
+        {"cut file", Cut(red, 30), LineKind::Break, 0, "the file is cut: this chunk says 37 bytes, the file holds 30", 0, 0, 28},
         {"cut inside a header", Cut(red, 25), LineKind::Failure, 22,
          "the file ends inside a chunk header: 6 bytes were expected, 3 are left", 0, 0},
         {"cut inside a payload", Cut(red, 35), LineKind::Failure, 34,
@@ -210,11 +214,11 @@ std::vector<MarkCase> MarkCases()
         {"child past its parent", Bytes([](ChunkWriter &w) {
              w.begin(0x3DAA).begin(0xAFFF).begin(0xA020).rgbChunk(0x0011, 1, 2, 3).endWithLength(10).end().end();
          }),
-         LineKind::Break, 18, "the next chunk (0x0011, 9 bytes) runs 5 bytes past the end of its parent at 12", 0, 0},
+         LineKind::Break, 18, "the next chunk (0x0011, 9 bytes) runs 5 bytes past the end of its parent at 12", 0, 0, 27},
         {"payload past its chunk", Bytes([](ChunkWriter &w) {
              w.begin(0x3DAA).begin(0xAFFF).begin(0xA020).begin(0x0011).u8(1).endWithLength(7).u8(2).u8(3).end().end().end();
          }),
-         LineKind::Break, 18, "the 3-byte payload runs past the end of the chunk's 1-byte body", 0, 0},
+         LineKind::Break, 18, "the 3-byte payload runs past the end of the chunk's 1-byte body", 0, 0, 27},
         {"name without a NUL", Bytes([](ChunkWriter &w) {
              w.begin(0x3DAA).begin(0xAFFF).begin(0xA000).bytes("SEVENTEEN_LETTERS", 17).u8(0).end().end().end();
          }),
@@ -259,7 +263,7 @@ TEST_P(Marks, SayWhereAndWhat)
     EXPECT_EQ(r.materialsBuilt, c.materialsBuilt);
     EXPECT_EQ(r.whole, c.kind == LineKind::Note);
     if (c.readResult == 0) {
-        EXPECT_EQ(r.failOffset, c.kind == LineKind::Failure ? c.offset : r.failOffset);
+        EXPECT_EQ(r.failOffset, c.failOffset == MarkCase::kAtTheMark ? c.offset : c.failOffset);
         const std::string last = TextLines(chunks::FormatReport(r, c.name)).back();
         EXPECT_EQ(last.rfind("result: an import fails at offset " + std::to_string(r.failOffset), 0), 0u) << last;
     }
