@@ -1,8 +1,9 @@
+// Every operation lands in its object's call log, in order, with its
+// arguments in the host's text form and its time.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-// Every operation lands in its object's call log, in order, with its
-// arguments in the host's text form and its time.
+
 #include "host_fixture.h"
 #include "max.h"
 
@@ -290,6 +291,34 @@ TEST(CallLogStorage, StartedInItsOwnersWordsLeavesThemToTheOwner)
         EXPECT_TRUE(log.empty());
         log.Int(Op::SetShading, 0);
         readBack(log, 1);
+    }
+}
+
+// Strings of every length into logs started in rooms of every small size:
+// the words past the room stay as they were, whether a string fits the room
+// exactly, misses it by a word or needs many times what the log holds.
+TEST(CallLogStorage, WritesNoWordPastItsRoom)
+{
+    using standin::CallLog;
+    using standin::Op;
+    const std::string bytes(80, 'x');
+    for (std::uint32_t room = 1; room <= 8; ++room) {
+        for (size_t n = 0; n <= bytes.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "room " << room << ", " << n << " bytes");
+            std::uint32_t words[12];
+            std::fill(std::begin(words), std::end(words), 0xDEADBEEFu);
+            const std::string s = bytes.substr(0, n);
+            CallLog log;
+            log.StartIn(words, room);
+            log.String(Op::SetMapName, s.c_str());
+            log.String(Op::SetName, s.c_str());
+            for (std::uint32_t i = room; i < std::size(words); ++i)
+                ASSERT_EQ(words[i], 0xDEADBEEFu) << "word " << i;
+            ASSERT_EQ(log.size(), 2u);
+            EXPECT_EQ(log[0].args, "\"" + s + "\"");
+            EXPECT_EQ(log[1].op, "SetName");
+            EXPECT_EQ(log[1].args, "\"" + s + "\"");
+        }
     }
 }
 

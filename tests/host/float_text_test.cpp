@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "max.h"
 #include "standin/model.h"
 
 namespace {
@@ -48,6 +49,20 @@ TEST(FormatFloat, EveryValueKeepsItsOwnTextWhateverCameBefore)
             ASSERT_EQ(standin::FormatFloat(v), Shortest(v)) << "round " << round;
         for (auto it = values.rbegin(); it != values.rend(); ++it)
             ASSERT_EQ(standin::FormatFloat(*it), Shortest(*it)) << "backwards, round " << round;
+    }
+}
+
+// The summary keeps four digits of the same values the JSON writes whole:
+// what one of them kept is never taken for the other's.
+TEST(FormatFloat, SummaryDigitsAndShortestTextsAreKeptApart)
+{
+    standin::Session &session = standin::NewSession();
+    const float v = 128.0f / 255.0f;
+    NewDefaultStdMat()->SetDiffuse(Color(v, v, v), 0);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_NE(standin::StateSummary(session, {}, {}).find("(0.502, 0.502, 0.502)"), std::string::npos);
+        EXPECT_EQ(standin::FormatFloat(v), Shortest(v));
+        EXPECT_NE(standin::StateJson(session, {}, {}).find("[0.5019608, 0.5019608, 0.5019608]"), std::string::npos);
     }
 }
 

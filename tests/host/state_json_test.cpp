@@ -229,7 +229,10 @@ TEST_F(StateJsonTest, NestedTexturesAndNullSubMap)
     EXPECT_EQ(bt["alphaHandling"].text, "3");
     EXPECT_EQ(bt["coords"].Keys(), (std::vector<std::string>{"uOffset", "vOffset", "uScale", "vScale",
                                                              "angle", "blur", "tiling"}));
+    EXPECT_EQ(bt["coords"]["uOffset"].text, "0.25");
     EXPECT_EQ(bt["coords"]["vOffset"].text, "-0.25");
+    EXPECT_EQ(bt["coords"]["uScale"].text, "2");
+    EXPECT_EQ(bt["coords"]["vScale"].text, "0.5");
     EXPECT_EQ(bt["coords"]["angle"].text, "-0.5235988");
     EXPECT_EQ(bt["coords"]["blur"].text, "1.1");
     EXPECT_EQ(bt["coords"]["tiling"].text, "3");
@@ -250,6 +253,17 @@ TEST_F(StateJsonTest, ReflectionBitmapCarriesGeneralSettingAndSecondBlur)
     EXPECT_EQ(t["generalSetting"].text, "1");
     EXPECT_EQ(t["coords"].Keys(), (std::vector<std::string>{"blurOffset"}));
     EXPECT_EQ(t["coords"]["blurOffset"].text, "0.251");
+}
+
+TEST_F(StateJsonTest, InvertSwitchedOffIsStillWritten)
+{
+    StdMat2 *m = NewDefaultStdMat();
+    BitmapTex *b = NewDefaultBitmapTex();
+    b->GetTexout()->SetInvert(0);
+    m->SetSubTexmap(1, b);
+    const Value t = State()["materials"][0]["maps"]["1"]["texture"];
+    EXPECT_EQ(t.Keys(), (std::vector<std::string>{"class", "output"}));
+    EXPECT_EQ(t["output"]["invert"].text, "0");
 }
 
 TEST_F(StateJsonTest, BitmapWhoseGeneratorWasOnlyAskedForHasNoCoords)

@@ -80,7 +80,72 @@ TEST_F(SummaryTest, ColourBytesAreRoundedAndClamped)
 TEST_F(SummaryTest, ControlCharactersInNamesAreShownEscaped)
 {
     NewDefaultStdMat()->SetName(CStr("A\nB"));
+    NewDefaultStdMat()->SetName(CStr("Q\"\\\x7f!"));
     EXPECT_TRUE(HasLine(Summary(), "  #0 \"A\\x0aB\"")) << Summary();
+    EXPECT_TRUE(HasLine(Summary(), "  #1 \"Q\\x22\\x5c\\x7f!\"")) << Summary();
+}
+
+TEST_F(SummaryTest, NumbersHaveFourSignificantDigits)
+{
+    NewDefaultStdMat()->SetDiffuse(Color(128.0f / 255.0f, 1.0f / 3.0f, 1234.5f), 0);
+    EXPECT_TRUE(HasLine(Summary(), "      diffuse  128 85 255  (0.502, 0.3333, 1234)")) << Summary();
+}
+
+TEST_F(SummaryTest, ShadingAndChannelsAreNamed)
+{
+    const struct {
+        int shading;
+        const char *line;
+    } shadings[] = {{0, "  #0 \"\"  shading 0 (constant)"},
+                    {1, "  #1 \"\"  shading 1 (phong)"},
+                    {2, "  #2 \"\"  shading 2 (metal)"},
+                    {3, "  #3 \"\"  shading 3"}};
+    for (const auto &c : shadings)
+        NewDefaultStdMat()->SetShading(c.shading);
+    const struct {
+        int channel;
+        const char *line;
+    } channels[] = {{0, "        0 channel  on"},    {1, "        1 texture 1/2 (diffuse)  on"},
+                    {2, "        2 specular  on"},   {3, "        3 channel  on"},
+                    {4, "        4 shininess  on"},  {5, "        5 self-illum  on"},
+                    {6, "        6 opacity  on"},    {7, "        7 channel  on"},
+                    {8, "        8 bump  on"},       {9, "        9 reflection  on"},
+                    {10, "        10 channel  on"}};
+    StdMat2 *m = NewDefaultStdMat();
+    for (const auto &c : channels)
+        m->EnableMap(c.channel, 1);
+    const std::string text = Summary();
+    for (const auto &c : shadings)
+        EXPECT_TRUE(HasLine(text, c.line)) << c.line << "\n" << text;
+    for (const auto &c : channels)
+        EXPECT_TRUE(HasLine(text, c.line)) << c.line << "\n" << text;
+}
+
+TEST_F(SummaryTest, OnlyAnInvertedBitmapSaysSo)
+{
+    StdMat2 *m = NewDefaultStdMat();
+    const int inverts[] = {1, 0};
+    for (int i = 0; i < 2; ++i) {
+        BitmapTex *b = NewDefaultBitmapTex();
+        b->SetMapName(i ? "PLAIN.TGA" : "INV.TGA");
+        b->GetTexout()->SetInvert(inverts[i]);
+        m->SetSubTexmap(i + 1, b);
+    }
+    const std::string text = Summary();
+    EXPECT_TRUE(HasLine(text, "          BitmapTex #0 \"INV.TGA\", inverted")) << text;
+    EXPECT_TRUE(HasLine(text, "          BitmapTex #1 \"PLAIN.TGA\"")) << text;
+}
+
+TEST_F(SummaryTest, LibraryCountsItsOwnMaterials)
+{
+    NewDefaultStdMat()->SetName(CStr("LEFT OUT"));
+    StdMat2 *in = NewDefaultStdMat();
+    in->SetName(CStr("IN"));
+    GetCOREInterface()->GetMaterialLibrary().Add(in);
+    const std::string text = Summary();
+    EXPECT_TRUE(HasLine(text, "Materials (2)")) << text;
+    EXPECT_TRUE(HasLine(text, "Library (1)")) << text;
+    EXPECT_TRUE(HasLine(text, "  #1 \"IN\"")) << text;
 }
 
 TEST_F(SummaryTest, EmptySession)

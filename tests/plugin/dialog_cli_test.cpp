@@ -253,6 +253,23 @@ TEST(DialogAtTerminal, NumbersClickAndQCancels)
     EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
 }
 
+// The hint names the controls' numbers; the last of them is Cancel.
+TEST(DialogAtTerminal, TheLastNumberIsCancel)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path());
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor(": click")) << tty.Plain();
+    const std::string screen = tty.Plain();
+    const size_t hint = screen.rfind("1-", screen.find(": click"));
+    ASSERT_NE(hint, std::string::npos) << screen;
+    const std::string last = screen.substr(hint + 2, screen.find(": click") - hint - 2);
+    ASSERT_EQ(last.size(), 1u) << screen;
+    tty.Type(last);
+    EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
+    EXPECT_NE(tty.Plain().find("Cancel\n"), std::string::npos) << tty.Plain();
+}
+
 TEST(DialogAtTerminal, EscapeCancelsButAnArrowKeyDoesNothing)
 {
     vt::TempFile file(Library());

@@ -27,11 +27,46 @@ TEST(Cli, UsageErrorsExitWithTwo)
     for (const char *args : {"", "frobnicate", "import", "import --bogus x.mli", "import --gamma",
                              "import --gamma abc x.mli", "import --gamma 1e-50 x.mli", "import --module",
                              "import --no-prompt --scene x.mli", "import --add --no-prompt x.mli",
-                             "import --no-prompt --cancel x.mli"}) {
+                             "import --no-prompt --cancel x.mli", "import --gamma 2.2x x.mli",
+                             "import --gamma 0 x.mli", "import --gamma 10.5 x.mli", "import -x x.mli"}) {
         const CliRun r = Vantrel(args, true);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("vantrel: "), std::string::npos) << args;
     }
+}
+
+// What only looks like a usage error: the largest gamma, a file named "-",
+// a file after "--" that starts with "-", a module setting left empty.
+TEST(Cli, ArgumentsAtTheEdgeOfTheOptions)
+{
+    vt::TempFile lib(Red());
+    const struct {
+        std::string args, environment;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"import --no-prompt --gamma 10 " + lib.path(), "", 0, ""},
+        {"import --no-prompt -- " + lib.path(), "", 0, ""},
+        {"import --no-prompt -- -x.mli", "", 1, "vantrel: -x.mli: cannot open the file\n"},
+        {"import --no-prompt -", "", 1, "vantrel: -: cannot open the file\n"},
+        {"import --no-prompt " + lib.path(), "VANTREL_MODULE=", 0, ""},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = Vantrel(c.args, true, c.environment);
+        EXPECT_EQ(r.status, c.status) << c.environment << " " << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+    }
+}
+
+// With no terminal and no answer given, every file's dialog is answered
+// with OK, not only the first one's.
+TEST(Cli, EveryDialogOfARunIsAnswered)
+{
+    vt::TempFile a(Red()), b(Red());
+    const CliRun r = Vantrel("import --json " + a.path() + " " + b.path(), true);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"result\": 1}, {\"file\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"result\": 0"), std::string::npos) << r.out;
 }
 
 TEST(Cli, HelpExitsWithZero)
