@@ -363,9 +363,12 @@ TEST_F(TextureBuilder, AngleFromSineAndCosine)
         const double r = static_cast<double>(deg) * static_cast<double>(0.017453292f);
         return std::make_pair(static_cast<float>(std::sin(r)), static_cast<float>(std::cos(r)));
     };
+    // 150 right after 30: the same sine, another cosine. 1, 5 and 25: the
+    // arc tangent taken in single precision would be a bit off.
     const std::pair<float, float> cases[] = {
-        {0.0f, 0.0f}, {30.0f, -0.5235988f}, {90.0f, -1.5707964f}, {180.0f, -3.1415927f},
-        {270.0f, 1.5707964f}, {-45.0f, 0.7853982f}};
+        {0.0f, 0.0f},           {30.0f, -0.5235988f},  {150.0f, -2.6179938f}, {90.0f, -1.5707964f},
+        {180.0f, -3.1415927f},  {270.0f, 1.5707964f},  {-45.0f, 0.7853982f},  {1.0f, -0.017453292f},
+        {5.0f, -0.08726646f},   {25.0f, -0.43633232f}};
     for (const auto &c : cases) {
         MapParams p = Named("A.TGA");
         std::tie(p.angleSin, p.angleCos) = fromDegrees(c.first);

@@ -1,6 +1,7 @@
-# `vantrel import` under valgrind's memcheck, on the sample library and on a
-# copy of it cut short: no memory error and no leak in either (the cut one
-# fails its import, as it should). The host takes every object from the
+# `vantrel import` under valgrind's memcheck, on the sample library and on
+# two copies of it cut short, one of them inside the last entry's map (its
+# file name loses its last byte): no memory error and no leak in any (the cut
+# ones fail their import, as they should). The host takes every object from the
 # general allocator here, so that memcheck sees each one's life.
 #   -DVALGRIND=... -DVANTREL=... -DSAMPLE=... -DWORK_DIR=... -P memcheck_import.cmake
 foreach(var VALGRIND VANTREL SAMPLE WORK_DIR)
@@ -17,8 +18,14 @@ execute_process(COMMAND head -c ${keep} ${SAMPLE} OUTPUT_FILE ${cut} RESULT_VARI
 if(NOT r EQUAL 0)
   message(FATAL_ERROR "cannot write ${cut}")
 endif()
+set(cutInMap ${WORK_DIR}/sample-cut-in-map.mli)
+math(EXPR keep "${size} - 1")
+execute_process(COMMAND head -c ${keep} ${SAMPLE} OUTPUT_FILE ${cutInMap} RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "cannot write ${cutInMap}")
+endif()
 
-foreach(case "${SAMPLE};0" "${cut};1")
+foreach(case "${SAMPLE};0" "${cut};1" "${cutInMap};1")
   list(GET case 0 file)
   list(GET case 1 expected)
   execute_process(

@@ -1,6 +1,10 @@
 // The import command run against the stand-in host: reading into
 // MaterialTable, the sphere grid, the material library, the failure paths
 // and the locale bracket.
+#if defined(__linux__)
+#include <dirent.h>
+#endif
+
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -180,6 +184,39 @@ TEST_F(ImportTest, AFailedParseKeepsTheMaterialsBuiltBeforeItUnplaced)
     EXPECT_TRUE(session->library.empty());
     EXPECT_EQ(session->redraws, 0);
 }
+
+#if defined(__linux__)
+size_t OpenFiles()
+{
+    size_t n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// The library's file is closed whatever the read gave: a session imports
+// many files.
+TEST_F(ImportTest, EveryReadClosesItsFile)
+{
+    std::vector<uint8_t> cut = Library(3);
+    cut.resize(cut.size() - 4);
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        int result;
+    } cases[] = {{"whole", Library(3), 1}, {"cut", cut, 0}, {"no whole header", {0xAA, 0x3D, 0x01}, 0}};
+    for (const auto &c : cases) {
+        vt::TempFile file(c.bytes);
+        const size_t before = OpenFiles();
+        ASSERT_GT(before, 0u);
+        EXPECT_EQ(ImportFile(file.path().c_str(), session->Import(), session->Core(), 1), c.result) << c.name;
+        EXPECT_EQ(OpenFiles(), before) << c.name;
+    }
+}
+#endif
 
 // A host that gives no import node, or makes no sphere, for the third
 // material ends the placement: the spheres of the first two stay, wearing
