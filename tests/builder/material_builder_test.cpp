@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Slots, SlotAmounts, ::testing::ValuesIn(kAmounts),
 
 using MaterialSlots = BuilderTest;
 
-TEST_F(MaterialSlots, TakenOverSettingsAreZeroedBeforeTheMapIsBuilt)
+TEST_F(MaterialSlots, TakenOverSettingsAreZeroedBeforeTheirChannelIsSet)
 {
     TestRecord r;
     r.rec.transparency = 25;

@@ -5,6 +5,7 @@
 
 #include "host_fixture.h"
 #include "max.h"
+#include "support/chunk_writer.h"
 
 namespace {
 
@@ -484,6 +485,13 @@ TEST_F(StateJsonTest, AStreamGetsTheSameTextInPieces)
     EXPECT_EQ(std::fread(&written[0], 1, written.size(), f), written.size());
     std::fclose(f);
     EXPECT_EQ(written, whole);
+
+    // A stream that takes no writes: the writer says so.
+    vt::TempFile existing(std::vector<uint8_t>{});
+    std::FILE *readOnly = std::fopen(existing.path().c_str(), "rb");
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_FALSE(standin::WriteStateJson(readOnly, *session, runs, {1, 0}));
+    std::fclose(readOnly);
 }
 
 } // namespace
