@@ -133,6 +133,20 @@ TEST(Cli, AMissingModuleIsNamed)
     EXPECT_NE(r.out.find("cannot load /nonexistent/Vantrel.dli"), std::string::npos) << r.out;
 }
 
+#if !defined(_WIN32)
+// A shared library that loads but is no plug-in: the host's own.
+TEST(Cli, ALibraryWithoutTheExportsIsRefused)
+{
+    vt::TempFile lib(Red());
+    const CliRun r =
+        Vantrel(std::string("import --no-prompt --module ") + VANTREL_BIN_DIR + "/libvantrelhost.so " + lib.path(), true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("libvantrelhost.so is not a plug-in module: it lacks one of the five exports"),
+              std::string::npos)
+        << r.out;
+}
+#endif
+
 TEST(Cli, JsonShowsWhatTheHostReceived)
 {
     vt::TempFile lib(Red());
