@@ -138,8 +138,8 @@ TEST(Cli, AMissingModuleIsNamed)
 TEST(Cli, ALibraryWithoutTheExportsIsRefused)
 {
     vt::TempFile lib(Red());
-    const CliRun r =
-        Vantrel(std::string("import --no-prompt --module ") + VANTREL_BIN_DIR + "/libvantrelhost.so " + lib.path(), true);
+    const std::string host = std::string(VANTREL_BIN_DIR) + "/libvantrelhost.so";
+    const CliRun r = Vantrel("import --no-prompt --module " + host + " " + lib.path(), true);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("libvantrelhost.so is not a plug-in module: it lacks one of the five exports"),
               std::string::npos)
