@@ -127,16 +127,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "percentage (fraction): 1e+30 = 0 % (out of the integer range)"},
         LeafCase{"bump amount", [](ChunkWriter &w) { w.begin(0xA230).i16Chunk(0x0030, 5).end(); },
                  "percentage (integer): 5 % (bump amount 20)"},
+        // 4 x percentage up to 20 %, 100 above it, as the reader takes it.
+        LeafCase{"bump amount at 19", [](ChunkWriter &w) { w.begin(0xA230).i16Chunk(0x0030, 19).end(); },
+                 "percentage (integer): 19 % (bump amount 76)"},
+        LeafCase{"bump amount at 20", [](ChunkWriter &w) { w.begin(0xA230).i16Chunk(0x0030, 20).end(); },
+                 "percentage (integer): 20 % (bump amount 80)"},
+        LeafCase{"bump amount at 21", [](ChunkWriter &w) { w.begin(0xA230).i16Chunk(0x0030, 21).end(); },
+                 "percentage (integer): 21 % (bump amount 100)"},
+        LeafCase{"bump amount as a fraction at 20", [](ChunkWriter &w) { w.begin(0xA230).f32Chunk(0x0031, 0.2f).end(); },
+                 "percentage (fraction): 0.2 = 20 % (bump amount 80)"},
         LeafCase{"shading", [](ChunkWriter &w) { w.i16Chunk(0xA100, 0); }, "shading: 0 (wire frame)"},
         LeafCase{"wire size", [](ChunkWriter &w) { w.f32Chunk(0xA087, 2.5f); }, "wire size: 2.5"},
         LeafCase{"tiling flags", [](ChunkWriter &w) { w.begin(0xA200).u16Chunk(0xA351, 0x0282).end(); },
                  "tiling: 0x0282 (mirror, tint, RGB tint)"},
+        LeafCase{"tiling with other bits only", [](ChunkWriter &w) { w.begin(0xA200).u16Chunk(0xA351, 0x8000).end(); },
+                 "tiling: 0x8000 (other bits 0x8000)"},
+        LeafCase{"tiling with flags and other bits", [](ChunkWriter &w) { w.begin(0xA200).u16Chunk(0xA351, 0x8002).end(); },
+                 "tiling: 0x8002 (mirror, other bits 0x8000)"},
         LeafCase{"older tiling", [](ChunkWriter &w) { w.begin(0xA200).u16Chunk(0xA350, 0x0001).end(); },
                  "tiling (older): 0x0001 (decal) -> 0x0011"},
         LeafCase{"reflection map tiling", [](ChunkWriter &w) { w.begin(0xA220).u16Chunk(0xA351, 0x0019).end(); },
                  "tiling: 0x0019 (automatic, first frame only, flat mirror)"},
         LeafCase{"older blur", [](ChunkWriter &w) { w.begin(0xA33E).f32Chunk(0xA352, 4.5f).end(); },
                  "blur (older): 4.5 (blur 0.5)"},
+        // (9 - 1) / 7 is above 1: the reader keeps it at 1.
+        LeafCase{"older blur above its range", [](ChunkWriter &w) { w.begin(0xA33E).f32Chunk(0xA352, 9.0f).end(); },
+                 "blur (older): 9 (blur 1)"},
         LeafCase{"rotation", [](ChunkWriter &w) { w.begin(0xA200).f32Chunk(0xA35C, 90.0f).end(); },
                  "rotation: 90 degrees"},
         LeafCase{"tint", [](ChunkWriter &w) { w.begin(0xA200).rgbChunk(0xA360, 255, 0, 51).end(); },
@@ -149,6 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "automatic reflection: shade 4, antialias 1, flags 0x0011 (automatic, flat mirror), size 256, every 3 frames"},
         LeafCase{"automatic reflection before its map", [](ChunkWriter &w) { w.begin(0xA310).u32(0).u32(0).u32(0).end(); },
+                 "automatic reflection [before the entry's reflection map: skipped]"},
+        // An empty reflection mask SXP chunk makes no slot, so the entry
+        // still has no reflection map.
+        LeafCase{"automatic reflection after an empty reflection mask SXP",
+                 [](ChunkWriter &w) {
+                     w.empty(0xA338).begin(0xA310).u8(4).u8(1).u16(0x0011).i32(256).i32(3).end();
+                 },
                  "automatic reflection [before the entry's reflection map: skipped]"},
         LeafCase{"SXP data", [](ChunkWriter &w) { w.begin(0xA321).u32(1).u32(2).end(); },
                  "texture 2 SXP data: 8 bytes of SXP data"},
@@ -221,6 +244,12 @@ std::vector<MarkCase> MarkCases()
          LineKind::Break, 18, "the 3-byte payload runs past the end of the chunk's 1-byte body", 0, 0, 27},
         {"name without a NUL", Bytes([](ChunkWriter &w) {
              w.begin(0x3DAA).begin(0xAFFF).begin(0xA000).bytes("SEVENTEEN_LETTERS", 17).u8(0).end().end().end();
+         }),
+         LineKind::Failure, 18, "the 17 bytes from here hold no NUL: a material name holds at most 16 characters", 0, 0},
+        // Exactly 17 bytes left: the reader takes them all and finds no NUL;
+        // the file does not end inside the string.
+        {"name without a NUL at the end of the file", Bytes([](ChunkWriter &w) {
+             w.begin(0x3DAA).begin(0xAFFF).begin(0xA000).bytes("SEVENTEEN_LETTERS", 17).end().end().end();
          }),
          LineKind::Failure, 18, "the 17 bytes from here hold no NUL: a material name holds at most 16 characters", 0, 0},
         {"file name without a NUL", Bytes([](ChunkWriter &w) {
@@ -335,6 +364,34 @@ TEST(ChunksCommand, ABrokenFileExitsWithOneAndMarksTheBreak)
         << r.out;
     EXPECT_NE(r.out.find("result: an import fails at offset 22, after building 0 materials\n"), std::string::npos)
         << r.out;
+}
+
+// The number after `key` in `text`, from `from` on.
+double NumberAfter(const std::string &text, const std::string &key, size_t from = 0)
+{
+    const size_t at = text.find(key, from);
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + key.size()));
+}
+
+TEST(ChunksCommand, ABumpAmountIsTheOneTheImportGives)
+{
+    // Around the 20 % where the bump channel stops taking 4 x percentage:
+    // the amount shown is 10 times the host's amount of channel 8.
+    for (int16_t percent : {19, 20, 21}) {
+        ChunkWriter w;
+        w.begin(0x3DAA).begin(0xAFFF).name("B").begin(0xA230).i16Chunk(0x0030, percent).strChunk(0xA300, "B.TGA");
+        w.end().end().end();
+        vt::TempFile file(w.data());
+        const CliRun chunks = Vantrel("chunks " + file.path());
+        const CliRun import = Vantrel("import --no-prompt --json " + file.path());
+        ASSERT_EQ(chunks.status, 0) << chunks.out;
+        ASSERT_EQ(import.status, 0) << import.out;
+        const double shown = NumberAfter(chunks.out, "(bump amount ");
+        const size_t channel = import.out.find("\"8\": {\"texture\"");
+        ASSERT_NE(channel, std::string::npos) << import.out;
+        EXPECT_EQ(shown, percent > 20 ? 100 : percent * 4) << chunks.out;
+        EXPECT_NEAR(NumberAfter(import.out, "\"amount\": ", channel) * 10, shown, 1e-4) << percent << " %\n" << import.out;
+    }
 }
 
 TEST(ChunksCommand, UsageAndUnreadableFiles)
