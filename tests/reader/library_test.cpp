@@ -271,7 +271,7 @@ TEST_P(Names, FitTheRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Names,
-                         ::testing::Values(NameCase{"", 1}, NameCase{"RED", 1},
+                         ::testing::Values(NameCase{"", 1}, NameCase{"A", 1}, NameCase{"AB", 1}, NameCase{"RED", 1},
                                            NameCase{"SIXTEEN_CHARS_OK", 1},   // 16 + NUL
                                            NameCase{"SEVENTEEN_CHARS_X", 0},  // no NUL in 17 bytes
                                            NameCase{"A_MUCH_LONGER_NAME_THAN_FITS", 0}));

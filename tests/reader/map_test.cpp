@@ -194,6 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MapParams &p) { std::strcpy(p.fileName, "BRICK.TGA"); }},
         ParamCase{"file name of 12", [](ChunkWriter &w) { w.strChunk(0xA300, "ABCDEFGH.TGA"); },
                   [](MapParams &p) { std::strcpy(p.fileName, "ABCDEFGH.TGA"); }},
+        ParamCase{"file name of 1", [](ChunkWriter &w) { w.strChunk(0xA300, "A"); },
+                  [](MapParams &p) { std::strcpy(p.fileName, "A"); }},
+        ParamCase{"file name of 2", [](ChunkWriter &w) { w.strChunk(0xA300, "AB"); },
+                  [](MapParams &p) { std::strcpy(p.fileName, "AB"); }},
+        ParamCase{"empty file name replaces one",
+                  [](ChunkWriter &w) { w.strChunk(0xA300, "FIRST.TGA").strChunk(0xA300, ""); },
+                  [](MapParams &p) { p.fileName[0] = '\0'; }},
         ParamCase{"file name, last wins",
                   [](ChunkWriter &w) { w.strChunk(0xA300, "FIRST.TGA").strChunk(0xA300, "B.GIF"); },
                   [](MapParams &p) { std::strcpy(p.fileName, "B.GIF"); }},
@@ -256,6 +263,33 @@ TEST_F(Maps, ParameterShortOfItsPayloadFails)
         EXPECT_EQ(ReadResult([&](ChunkWriter &w) { w.begin(0xA200).begin(id).u8(1).end().end(); }), 0) << std::hex << id;
 }
 
+// A byte after a parameter's payload starts the sub-chunks of its body,
+// which the end of the file then cuts short: the channel is last in the
+// file, after a file name.
+TEST_F(Maps, ParameterWithAByteAfterItsPayloadFails)
+{
+    struct Case {
+        uint16_t channel;
+        uint16_t id;
+        std::function<void(ChunkWriter &)> payload;
+    };
+    const auto float2 = [](ChunkWriter &w) { w.f32(2.0f); };
+    const auto word1 = [](ChunkWriter &w) { w.u16(1); };
+    const Case cases[] = {{0xA200, 0xA354, float2}, {0xA200, 0xA353, float2}, {0xA200, 0xA35A, float2},
+                          {0xA200, 0xA35C, float2}, {0xA200, 0xA351, word1},  {0xA200, 0x0030, word1},
+                          {0xA33E, 0xA354, float2}, {0xA33E, 0xA35C, float2}, {0xA33E, 0xA351, word1}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(ReadResult([&](ChunkWriter &w) {
+                      w.name("M");
+                      w.begin(c.channel).strChunk(0xA300, "A.BMP").begin(c.id);
+                      c.payload(w);
+                      w.u8(0).end().end();
+                  }),
+                  0)
+            << std::hex << c.channel << " " << c.id;
+    }
+}
+
 struct OldBlurCase {
     float value;
     uint32_t blurBits;
@@ -307,6 +341,47 @@ INSTANTIATE_TEST_SUITE_P(Angles, Rotations,
                                            RotationCase{270.0f, 0xBF800000, 0xB31CC875},  // -1, -3.6503895e-8
                                            RotationCase{-90.0f, 0xBF800000, 0x32510B46}));
 
+// The sine and cosine are kept for the angle last seen: in one read, a map
+// with another angle after it, and an angle of 0 after another, each get
+// their own, whether the rotation is taken from the stream's buffer or
+// read by its handler (sub-chunks after its payload).
+TEST_F(Maps, EachRotationGetsTheSineAndCosineOfItsAngle)
+{
+    struct Rotated {
+        uint16_t channel;
+        int slot;
+        bool mask;
+        float degrees;
+        bool subChunks;
+        uint32_t sinBits;
+        uint32_t cosBits;
+    };
+    // In file order: 90, 45, 0, 90, 0, 45, 30 degrees.
+    const Rotated maps[] = {
+        {0xA200, 0, false, 90.0f, false, 0x3F800000, 0x32510B46},
+        {0xA33A, 1, false, 45.0f, false, 0x3F3504F3, 0x3F3504F3},
+        {0xA342, 2, true, 0.0f, false, 0x00000000, 0x3F800000},
+        {0xA230, 3, false, 90.0f, true, 0x3F800000, 0x32510B46},
+        {0xA204, 4, false, 0.0f, true, 0x00000000, 0x3F800000},
+        {0xA346, 5, true, 45.0f, true, 0x3F3504F3, 0x3F3504F3},
+        {0xA33D, 6, false, 30.0f, false, 0x3F000000, 0x3F5DB3D7},
+    };
+    const CapturedEntry e = ReadEntry([&](ChunkWriter &w) {
+        for (const Rotated &m : maps) {
+            w.begin(m.channel).begin(0xA35C).f32(m.degrees);
+            if (m.subChunks)
+                w.empty(0x1234);
+            w.end().end();
+        }
+    });
+    for (const Rotated &m : maps) {
+        ASSERT_TRUE(e.slots[m.slot].has_value()) << m.slot;
+        const MapParams &p = m.mask ? e.slots[m.slot]->mask.params : e.slots[m.slot]->map.params;
+        EXPECT_EQ(rt::BitsOfFloat(p.angleSin), m.sinBits) << "slot " << m.slot << ": " << p.angleSin;
+        EXPECT_EQ(rt::BitsOfFloat(p.angleCos), m.cosBits) << "slot " << m.slot << ": " << p.angleCos;
+    }
+}
+
 TEST_F(Maps, NoRotationChunk)
 {
     const CapturedEntry e = ReadEntry([](ChunkWriter &w) { w.empty(0xA200).empty(0xA220); });
@@ -347,14 +422,26 @@ TEST_F(Maps, AutomaticReflectionAfterTheReflectionChannelApplies)
     rt::ExpectParamsEq(rt::DefaultParams(7, 1), e.slots[7]->mask.params);
 }
 
+// The reflection slot made by its mask channel, or only by the mask's SXP
+// data (the slot still disabled), takes the settings all the same.
 TEST_F(Maps, AutomaticReflectionWithAMaskOnlySlotApplies)
 {
-    const CapturedEntry e = ReadEntry([](ChunkWriter &w) {
-        w.empty(0xA34C);
-        w.begin(0xA310).u8(1).u8(2).u16(0x0001).i32(64).i32(2).end();
-    });
-    EXPECT_EQ(e.slots[7]->map.params.cubicSize, 64);
-    EXPECT_EQ(e.slots[7]->map.params.tiling, 0x0001);
+    const std::function<void(ChunkWriter &)> makers[] = {
+        [](ChunkWriter &w) { w.empty(0xA34C); },
+        [](ChunkWriter &w) { w.begin(0xA338).u32(0x04030201).end(); },
+    };
+    for (const auto &makeSlot : makers) {
+        const CapturedEntry e = ReadEntry([&](ChunkWriter &w) {
+            makeSlot(w);
+            w.begin(0xA310).u8(1).u8(2).u16(0x0001).i32(64).i32(2).end();
+        });
+        ASSERT_TRUE(e.slots[7].has_value());
+        EXPECT_EQ(e.slots[7]->map.params.cubicShade, 1);
+        EXPECT_EQ(e.slots[7]->map.params.cubicAntialias, 2);
+        EXPECT_EQ(e.slots[7]->map.params.cubicSize, 64);
+        EXPECT_EQ(e.slots[7]->map.params.cubicNth, 2);
+        EXPECT_EQ(e.slots[7]->map.params.tiling, 0x0001);
+    }
 }
 
 TEST_F(Maps, ReflectionTilingLaterChunkWins)
@@ -383,6 +470,26 @@ TEST_F(Maps, ReflectionMapWithoutScalesKeepsZero)
     EXPECT_EQ(e.slots[7]->map.params.uScale, 0.0f);
     EXPECT_EQ(e.slots[7]->map.params.vScale, 0.0f);
     EXPECT_STREQ(e.slots[7]->map.params.fileName, "SKY.JPG");
+}
+
+// The reflection map's file name lies just after its reflection flag:
+// names of every length the field holds are copied exactly, and the flag,
+// and with it the decal pass sparing the map, stay as they were.
+TEST_F(Maps, ReflectionFileNameOfAnyLengthKeepsTheReflectionFlag)
+{
+    const std::string longest = "ABCDEFGH.TGA";
+    for (size_t n = 0; n <= longest.size(); ++n) {
+        const std::string text = longest.substr(0, n);
+        SCOPED_TRACE("file name \"" + text + "\"");
+        const CapturedEntry e = ReadEntry([&](ChunkWriter &w) {
+            w.name("M").empty(0xA082);
+            w.begin(0xA220).strChunk(0xA300, text).end();
+        });
+        ASSERT_TRUE(e.slots[7].has_value());
+        MapParams expected = rt::DefaultParams(7, 0);
+        std::strcpy(expected.fileName, text.c_str());
+        rt::ExpectParamsEq(expected, e.slots[7]->map.params);
+    }
 }
 
 TEST_F(Maps, DecalPassSparesTheReflectionMap)
@@ -522,6 +629,35 @@ TEST_F(Maps, SxpDataThatFillsTheFileIsRead)
     const CapturedEntry e = ReadEntry([&](ChunkWriter &w) { w.begin(0xA338).bytes(body.data(), body.size()).end(); });
     ASSERT_TRUE(e.slots[7].has_value());
     EXPECT_EQ(*e.slots[7]->mask.sxp, body);
+}
+
+// The same for bodies larger than the stream's buffer, read onto the stack
+// or measured against the end of the stream (which they reach exactly),
+// from memory and from a disk file.
+TEST_F(Maps, LargeSxpDataThatFillsTheFileIsRead)
+{
+    for (const size_t size : {4096u, 4097u, 20000u, 70000u}) {
+        std::vector<uint8_t> body(size);
+        for (size_t i = 0; i < body.size(); ++i)
+            body[i] = static_cast<uint8_t>(i * 7 + i / 256);
+        const std::vector<uint8_t> bytes =
+            rt::OneEntry([&](ChunkWriter &w) { w.begin(0xA338).bytes(body.data(), body.size()).end(); });
+        const rt::Outcome fromMemory = Read(bytes);
+        vt::TempFile file(bytes);
+        rt::Captured().clear();
+        FILE *f = std::fopen(file.path().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        const int fromDisk = ParseChunk(f, nullptr);
+        std::fclose(f);
+        for (const auto &[result, entries] : {std::pair(fromMemory.result, fromMemory.entries),
+                                              std::pair(fromDisk, rt::Captured())}) {
+            ASSERT_EQ(result, 1) << size;
+            ASSERT_EQ(entries.size(), 1u) << size;
+            ASSERT_TRUE(entries[0].slots[7].has_value()) << size;
+            ASSERT_TRUE(entries[0].slots[7]->mask.sxp.has_value()) << size;
+            EXPECT_EQ(*entries[0].slots[7]->mask.sxp, body) << size;
+        }
+    }
 }
 
 // SXP bodies that the stream's buffer does not hold whole: one small

@@ -95,6 +95,37 @@ TEST_F(Memory, FailedReadLeavesSlotsUntilTheNextRead)
     EXPECT_EQ(ReaderMemoryUse().bytes, 0u);
 }
 
+// A second SXP chunk for the same map that the file cuts short, whether
+// its body would be read onto the stack or measured against the end of the
+// stream: the first block is given back once, the read fails holding only
+// the slot, and the next read or the release gives that back, nothing more.
+TEST_F(Memory, CutSecondSxpChunkGivesTheFirstBlockBackOnce)
+{
+    for (const uint32_t bodyLength : {16u, 10000u}) {
+        SCOPED_TRACE("body of " + std::to_string(bodyLength));
+        ChunkWriter w;
+        w.begin(0x3DAA).begin(0xAFFF);
+        w.begin(0xA32E).bytes("abc", 3).end();
+        w.begin(0xA32E).bytes("defgh", 5).endWithLength(kChunkHeaderSize + bodyLength);
+        w.end().end();
+
+        EXPECT_EQ(Read(w).result, 0);
+        EXPECT_EQ(ReaderMemoryUse().blocks, 1);
+        EXPECT_EQ(ReaderMemoryUse().bytes, sizeof(MapSlot));
+        const Outcome next = Read(FullLibrary(1));
+        EXPECT_EQ(next.result, 1);
+        ASSERT_EQ(next.entries.size(), 1u);
+        EXPECT_EQ(next.entries[0].blocksHeld, kBlocksOfAFullEntry);
+        EXPECT_EQ(ReaderMemoryUse().blocks, 0);
+        EXPECT_EQ(ReaderMemoryUse().bytes, 0u);
+
+        EXPECT_EQ(Read(w).result, 0);
+        ReleaseReaderState();
+        EXPECT_EQ(ReaderMemoryUse().blocks, 0);
+        EXPECT_EQ(ReaderMemoryUse().bytes, 0u);
+    }
+}
+
 TEST_F(Memory, EveryCutOfAFullLibraryFails)
 {
     const std::vector<uint8_t> whole = FullLibrary(2);

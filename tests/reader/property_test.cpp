@@ -149,19 +149,29 @@ TEST_P(PercentParents, WriteTheirField)
     EXPECT_EQ(e.record.*p.field, 42);
 }
 
+// Without a percentage leaf of its own (an empty body, or only children
+// that are no percentage here: the map amount, the colour leaves, unknown
+// chunks) a parent keeps its field, and the value another parent's leaf
+// left behind does not reach it.
 TEST_P(PercentParents, WithoutALeafKeepTheField)
 {
     const PercentParent &p = GetParam();
     MaterialRecord expected = rt::DefaultRecord();
-    for (const bool empty : {true, false}) {
+    expected.reflectBlur = 17;
+    const std::function<void(ChunkWriter &)> bodies[] = {
+        [](ChunkWriter &) {},
+        [](ChunkWriter &w) { w.i16Chunk(0xA252, 99).empty(0x1234); },
+        [](ChunkWriter &w) { w.rgbChunk(0x0011, 1, 2, 3); },
+        [](ChunkWriter &w) { w.rgbChunk(0x0012, 1, 2, 3); },
+        [](ChunkWriter &w) { w.begin(0x0010).f32(0.5f).f32(0.5f).f32(0.5f).end(); },
+    };
+    for (const auto &body : bodies) {
         const rt::CapturedEntry e = ReadEntry([&](ChunkWriter &w) {
             w.percent(0xA053, 17); // a register value that must not reach the field
-            if (empty)
-                w.empty(p.id);
-            else
-                w.begin(p.id).i16Chunk(0xA252, 99).empty(0x1234).end();
+            w.begin(p.id);
+            body(w);
+            w.end();
         });
-        expected.reflectBlur = 17;
         rt::ExpectRecordEq(expected, e.record);
         EXPECT_EQ(readerScratch.lastPercent, 17);
     }
@@ -281,6 +291,39 @@ TEST_F(Properties, WireSizeAndShading)
     EXPECT_EQ(ReadResult([](ChunkWriter &w) { w.begin(0xA100).u8(0).end(); }), 0);
 }
 
+// A shading or wire size chunk whose body goes on after its payload: the
+// sub-chunks there are passed over unread, and the entry's next child is
+// still read as one.
+TEST_F(Properties, SubChunksAfterShadingOrWireSizeArePassedOver)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ChunkWriter &)> chunk;
+        std::function<void(MaterialRecord &)> expect; // applied to the defaults
+    };
+    const Case cases[] = {
+        {"shading", [](ChunkWriter &w) { w.begin(0xA100).i16(3).empty(0xA081).end(); }, [](MaterialRecord &) {}},
+        {"shading 2, a percentage inside",
+         [](ChunkWriter &w) { w.begin(0xA100).i16(2).percent(0xA040, 90).end(); },
+         [](MaterialRecord &r) { r.shading = 2; }},
+        {"wire size", [](ChunkWriter &w) { w.begin(0xA087).f32(3.0f).empty(0xA081).end(); },
+         [](MaterialRecord &r) { r.wireSize = 3.0f; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const rt::CapturedEntry e = ReadEntry([&](ChunkWriter &w) {
+            w.name("M");
+            c.chunk(w);
+            w.empty(0xA085);
+        });
+        MaterialRecord expected = rt::DefaultRecord();
+        std::strcpy(expected.name, "M");
+        expected.flags = MF_WIRE;
+        c.expect(expected);
+        rt::ExpectRecordEq(expected, e.record);
+    }
+}
+
 TEST_F(Properties, WireFrameShadingFixUp)
 {
     const rt::CapturedEntry e = ReadEntry([](ChunkWriter &w) {
@@ -334,10 +377,15 @@ INSTANTIATE_TEST_SUITE_P(Table, ShininessStrength,
                                            StrengthCase{39, 57}, StrengthCase{239, -56},
                                            StrengthCase{-31432, 45}, StrengthCase{-29171, 47}));
 
+// Only 255 means that no strength was given: every other value, above it
+// too, is kept.
 TEST_F(Properties, GivenShininessStrengthIsKept)
 {
-    const rt::CapturedEntry e = ReadEntry([](ChunkWriter &w) { w.percent(0xA041, 40).percent(0xA040, 90); });
-    EXPECT_EQ(e.record.shinStrength, 40);
+    for (const int16_t strength : {40, 0, -1, 254, 256, 300, 32767}) {
+        const rt::CapturedEntry e =
+            ReadEntry([&](ChunkWriter &w) { w.percent(0xA041, strength).percent(0xA040, 90); });
+        EXPECT_EQ(e.record.shinStrength, strength);
+    }
 }
 
 // The registers keep their values from one entry and one read to the next,
