@@ -49,7 +49,9 @@ TEST(Cli, ArgumentsAtTheEdgeOfTheOptions)
         {"import --no-prompt -- " + lib.path(), "", 0, ""},
         {"import --no-prompt -- -x.mli", "", 1, "vantrel: -x.mli: cannot open the file\n"},
         {"import --no-prompt -", "", 1, "vantrel: -: cannot open the file\n"},
+#if !defined(_WIN32)
         {"import --no-prompt " + lib.path(), "VANTREL_MODULE=", 0, ""},
+#endif
     };
     for (const auto &c : cases) {
         const CliRun r = Vantrel(c.args, true, c.environment);
@@ -58,8 +60,10 @@ TEST(Cli, ArgumentsAtTheEdgeOfTheOptions)
     }
 }
 
+#if !defined(_WIN32)
 // With no terminal and no answer given, every file's dialog is answered
-// with OK, not only the first one's.
+// with OK, not only the first one's. (On Windows the dialog is the
+// system's own, for a person to answer.)
 TEST(Cli, EveryDialogOfARunIsAnswered)
 {
     vt::TempFile a(Red()), b(Red());
@@ -68,6 +72,7 @@ TEST(Cli, EveryDialogOfARunIsAnswered)
     EXPECT_NE(r.out.find("\"result\": 1}, {\"file\""), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\"result\": 0"), std::string::npos) << r.out;
 }
+#endif
 
 TEST(Cli, HelpExitsWithZero)
 {
