@@ -269,6 +269,55 @@ TEST(OptionsDialogProcedure, AnswersZeroToEveryOtherMessageAndCommand)
     EXPECT_EQ(ImportOptions.newLibrary, 0);
 }
 
+struct NotifiedCase {
+    const char *name;
+    WPARAM wParam; // the button's id, a notification code in the high word
+    INT_PTR result;
+    ImportOptionsT after;
+};
+
+std::ostream &operator<<(std::ostream &os, const NotifiedCase &c) { return os << c.name; }
+
+class OptionsDialogNotified : public OptionsDialog,
+                              public ::testing::WithParamInterface<NotifiedCase> {};
+
+TEST_P(OptionsDialogNotified, OkAndCancelAreKnownByTheLowWordAlone)
+{
+    // The command goes straight to the procedure once dialog 104 has been
+    // opened; nobody is asked for anything.
+    static WPARAM command;
+    static INT_PTR answer;
+    command = GetParam().wParam;
+    answer = -1;
+    auto proc = [](HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+        const INT_PTR init = OptionsDialogProc(dlg, msg, wParam, lParam);
+        if (msg == WM_INITDIALOG)
+            answer = OptionsDialogProc(dlg, WM_COMMAND, command, 0);
+        return init;
+    };
+    ImportOptions = {1, 0};
+    standin::ScriptDialogs({});
+
+    EXPECT_EQ(DialogBoxParamA(ModuleInstance, MAKEINTRESOURCEA(104),
+                              standin::MainWindow(), proc, 0),
+              GetParam().result);
+    EXPECT_EQ(answer, TRUE);
+    EXPECT_TRUE(LastRun().actions.empty()) << "the command ended the dialog";
+    EXPECT_EQ(ImportOptions.createSceneEntries, GetParam().after.createSceneEntries);
+    EXPECT_EQ(ImportOptions.newLibrary, GetParam().after.newLibrary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionsDialogNotified,
+    ::testing::Values(
+        // From an accelerator the high word is 1.
+        NotifiedCase{"OkFromAnAccelerator", (1u << 16) | IDOK, 1, {0, 1}},
+        NotifiedCase{"OkDoubleClicked", (5u << 16) | IDOK, 1, {0, 1}},
+        NotifiedCase{"OkWithEveryHighBitSet", (0xFFFFu << 16) | IDOK, 1, {0, 1}},
+        NotifiedCase{"CancelFromAnAccelerator", (1u << 16) | IDCANCEL, 0, {1, 0}},
+        NotifiedCase{"CancelWithEveryHighBitSet", (0xFFFFu << 16) | IDCANCEL, 0, {1, 0}}),
+    [](const ::testing::TestParamInfo<NotifiedCase> &p) { return std::string(p.param.name); });
+
 TEST_F(OptionsDialog, CentredOverTheMainWindowWhenAnotherWindowWasActive)
 {
     const HWND panel = standin::CreateHostWindow({700, 500, 1000, 740}, "material editor");

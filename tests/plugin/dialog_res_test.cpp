@@ -3,6 +3,7 @@
 // patched at every byte, and hand-made cases for the formats' corners.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,50 @@ TEST(ResFile, NamesAreStringsOrOrdinals)
     EXPECT_EQ(standin::FindResourceEntry(out, ResId::Name("mytype"), ResId::Name("OPTIONS")), &out[0]);
     EXPECT_EQ(standin::FindResourceEntry(out, ResId::Ordinal(16), ResId::Name("x")), &out[1]);
     EXPECT_EQ(standin::FindResourceEntry(out, ResId::Ordinal(16), ResId::Ordinal(1)), nullptr);
+}
+
+// A .res file with one entry after the empty one, its header's fields after
+// the names all set, so that a field read from the wrong place shows.
+std::vector<uint8_t> OneEntry(const ResId &type, const ResId &name, const std::vector<uint8_t> &data)
+{
+    Bytes header;
+    header.id(type).id(name).align4();
+    header.u32(0x01020304).u16(0x1030).u16(0x0407).u32(0x05060708).u32(0x090A0B0C);
+    Bytes out;
+    out.raw(ResFile({}));
+    out.u32(static_cast<uint32_t>(data.size())).u32(static_cast<uint32_t>(header.size() + 8));
+    out.raw(header.data()).raw(data).align4();
+    return out.data();
+}
+
+TEST(ResFile, TheFieldsAfterTheNamesBeginOnADwordBoundary)
+{
+    // The header's offsets where the names end; the fields follow at the
+    // next multiple of 4.
+    const std::pair<ResId, ResId> cases[] = {
+        {ResId::Ordinal(5), ResId::Name("A")},    // 16
+        {ResId::Ordinal(5), ResId::Name("AB")},   // 18
+        {ResId::Ordinal(5), ResId::Name("ABC")},  // 20
+        {ResId::Ordinal(5), ResId::Name("ABCD")}, // 22
+        {ResId::Name("TY"), ResId::Ordinal(1)},   // 18
+        {ResId::Name("TY"), ResId::Name("NAM")},  // 22
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.first.Text() + " " + c.second.Text();
+        const std::vector<uint8_t> bytes = OneEntry(c.first, c.second, {1, 2, 3});
+        std::vector<Resource> out;
+        ASSERT_TRUE(standin::ParseResFile(bytes.data(), bytes.size(), out)) << what;
+        ASSERT_EQ(out.size(), 1u) << what;
+        const Resource &r = out[0];
+        EXPECT_EQ(r.type, c.first) << what;
+        EXPECT_EQ(r.name, c.second) << what;
+        EXPECT_EQ(r.dataVersion, 0x01020304u) << what;
+        EXPECT_EQ(r.memoryFlags, 0x1030) << what;
+        EXPECT_EQ(r.language, 0x0407) << what;
+        EXPECT_EQ(r.version, 0x05060708u) << what;
+        EXPECT_EQ(r.characteristics, 0x090A0B0Cu) << what;
+        EXPECT_EQ(r.data, (std::vector<uint8_t>{1, 2, 3})) << what;
+    }
 }
 
 TEST(DialogTemplateReader, EveryCutOfDialog104IsRefused)
@@ -197,6 +242,88 @@ TEST(VersionInfoReader, AWrongRootIsRefused)
     EXPECT_FALSE(standin::ParseVersionInfo(wrongSignature.data(), wrongSignature.size(), info));
 }
 
+// One node of a version block: its length (filled in here), the value's
+// length, its type and key, then the value and the children, each from a
+// DWORD boundary.
+std::vector<uint8_t> VersionNodeBytes(const std::string &key, uint16_t type,
+                                      const std::vector<uint8_t> &value, uint16_t valueLength,
+                                      const std::vector<std::vector<uint8_t>> &children = {})
+{
+    Bytes b;
+    b.u16(0).u16(valueLength).u16(type).wstr(key);
+    if (!value.empty())
+        b.align4().raw(value);
+    for (const std::vector<uint8_t> &child : children)
+        b.align4().raw(child);
+    std::vector<uint8_t> out = b.data();
+    out[0] = static_cast<uint8_t>(out.size());
+    out[1] = static_cast<uint8_t>(out.size() >> 8);
+    return out;
+}
+
+// A fixed part whose fields all differ, so that each shows where it was read.
+std::vector<uint8_t> FixedPart()
+{
+    Bytes b;
+    b.u32(0xFEEF04BD).u32(0x00010000);
+    b.u32(0x00030000).u32(0x0000000D).u32(0x00030001).u32(0x0000000E);
+    b.u32(0x3F).u32(0x1).u32(0x00040004).u32(0x2).u32(0x7);
+    b.u32(0x01D0A1B2).u32(0xC3D4E5F6);
+    return b.data();
+}
+
+TEST(VersionInfoReader, TheFixedPartIsReadInTheOrderOfItsFields)
+{
+    const std::vector<uint8_t> root = VersionNodeBytes("VS_VERSION_INFO", 0, FixedPart(), 52);
+    standin::VersionInfo info;
+    ASSERT_TRUE(standin::ParseVersionInfo(root.data(), root.size(), info));
+    const standin::FixedFileInfo &f = info.fixed;
+    EXPECT_EQ(f.signature, 0xFEEF04BDu);
+    EXPECT_EQ(f.structVersion, 0x00010000u);
+    EXPECT_EQ(f.fileVersionMS, 0x00030000u);
+    EXPECT_EQ(f.fileVersionLS, 0x0000000Du);
+    EXPECT_EQ(f.productVersionMS, 0x00030001u);
+    EXPECT_EQ(f.productVersionLS, 0x0000000Eu);
+    EXPECT_EQ(f.fileFlagsMask, 0x3Fu);
+    EXPECT_EQ(f.fileFlags, 0x1u);
+    EXPECT_EQ(f.fileOS, 0x00040004u);
+    EXPECT_EQ(f.fileType, 0x2u);
+    EXPECT_EQ(f.fileSubtype, 0x7u);
+    // The date's most significant half comes first.
+    EXPECT_EQ(f.fileDateMS, 0x01D0A1B2u);
+    EXPECT_EQ(f.fileDateLS, 0xC3D4E5F6u);
+    EXPECT_TRUE(info.stringTables.empty());
+    EXPECT_TRUE(info.translations.empty());
+}
+
+TEST(VersionInfoReader, BlocksWithNothingInThemAreRead)
+{
+    // BLOCK "040904B0" BEGIN END and BLOCK "StringFileInfo" BEGIN END: nodes
+    // that end where their keys end. What follows them is still read.
+    const std::vector<uint8_t> translation =
+        VersionNodeBytes("VarFileInfo", 1, {}, 0,
+                         {VersionNodeBytes("Translation", 0, {0x09, 0x04, 0xB0, 0x04}, 4)});
+    const std::vector<uint8_t> emptyTable = VersionNodeBytes("040904B0", 1, {}, 0);
+    ASSERT_EQ(emptyTable.size(), 24u) << "the header and the key, nothing more";
+
+    const std::vector<uint8_t> withEmptyTable = VersionNodeBytes(
+        "VS_VERSION_INFO", 0, FixedPart(), 52,
+        {VersionNodeBytes("StringFileInfo", 1, {}, 0, {emptyTable}), translation});
+    standin::VersionInfo info;
+    ASSERT_TRUE(standin::ParseVersionInfo(withEmptyTable.data(), withEmptyTable.size(), info));
+    ASSERT_EQ(info.stringTables.size(), 1u);
+    ASSERT_EQ(info.stringTables.count("040904B0"), 1u);
+    EXPECT_TRUE(info.stringTables.at("040904B0").empty());
+    EXPECT_EQ(info.translations, (std::vector<std::pair<uint16_t, uint16_t>>{{0x0409, 0x04B0}}));
+
+    const std::vector<uint8_t> withEmptyBlock = VersionNodeBytes(
+        "VS_VERSION_INFO", 0, FixedPart(), 52,
+        {VersionNodeBytes("StringFileInfo", 1, {}, 0), translation});
+    ASSERT_TRUE(standin::ParseVersionInfo(withEmptyBlock.data(), withEmptyBlock.size(), info));
+    EXPECT_TRUE(info.stringTables.empty());
+    EXPECT_EQ(info.translations, (std::vector<std::pair<uint16_t, uint16_t>>{{0x0409, 0x04B0}}));
+}
+
 TEST(ResIdFromName, OrdinalsNumberTextsAndNames)
 {
     EXPECT_EQ(standin::ResIdFromName(MAKEINTRESOURCEA(104)), ResId::Ordinal(104));
@@ -204,6 +331,9 @@ TEST(ResIdFromName, OrdinalsNumberTextsAndNames)
     EXPECT_EQ(standin::ResIdFromName("#65535"), ResId::Ordinal(65535));
     EXPECT_EQ(standin::ResIdFromName("#65536"), ResId::Name("#65536"));
     EXPECT_EQ(standin::ResIdFromName("#1x"), ResId::Name("#1x"));
+    // A "#" with no digits after it is a name; "#0" is ordinal 0.
+    EXPECT_EQ(standin::ResIdFromName("#"), ResId::Name("#"));
+    EXPECT_EQ(standin::ResIdFromName("#0"), ResId::Ordinal(0));
     EXPECT_EQ(standin::ResIdFromName("OPTIONS"), ResId::Name("OPTIONS"));
 }
 

@@ -101,6 +101,17 @@ TEST(Dialog104Template, TheMakersLinesAreTheTextsTheVersionBlockRepeats)
 
 // The Win32 dialog stand-in exists only off Windows.
 #if !defined(_WIN32)
+// Each row of kRows in the dialog's client area, in pixels: dialog units
+// times 6 / 4 across and 13 / 8 down, rounded to the nearest pixel (x 5 is
+// 7.5 and gives 8; y 59 is 95.875 and gives 96).
+const standin::Rect kPixels[] = {
+    {8, 7, 158, 20},    {8, 23, 158, 36},  {8, 39, 158, 52},    {8, 55, 158, 68},
+    {5, 76, 166, 120},  {15, 96, 135, 112}, {5, 128, 166, 183}, {15, 143, 99, 159},
+    {15, 163, 122, 179}, {5, 193, 80, 216}, {90, 193, 165, 216},
+};
+static_assert(sizeof(kPixels) / sizeof(kPixels[0]) == sizeof(kRows) / sizeof(kRows[0]),
+              "one rectangle for each row");
+
 TEST(Dialog104Template, TheStandInBuildsTheDialogModelFromIt)
 {
     // Kinds, groups and the tab order follow from the styles alone.
@@ -136,6 +147,9 @@ TEST(Dialog104Template, TheStandInBuildsTheDialogModelFromIt)
         EXPECT_EQ(seen.controls[i].text, kRows[i].text);
         EXPECT_TRUE(seen.controls[i].visible);
         EXPECT_TRUE(seen.controls[i].enabled);
+        const standin::Rect &r = seen.controls[i].rect;
+        EXPECT_EQ(r, kPixels[i]) << "control " << i << ": " << r.left << ", " << r.top << " - "
+                                 << r.right << ", " << r.bottom;
     }
     EXPECT_EQ(seen.controls[5].accessKey, 's');
     EXPECT_EQ(seen.controls[7].accessKey, 'l');
