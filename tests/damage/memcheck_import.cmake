@@ -1,8 +1,10 @@
-# `vantrel import` under valgrind's memcheck, on the sample library and on
+# `vantrel import` under valgrind's memcheck, on the sample library, on
 # two copies of it cut short, one of them inside the last entry's map (its
-# file name loses its last byte): no memory error and no leak in any (the cut
-# ones fail their import, as they should). The host takes every object from the
-# general allocator here, so that memcheck sees each one's life.
+# file name loses its last byte), and on the channels example beside it
+# (tints, masks, composites, reflections): no memory error and no leak in
+# any (the cut ones fail their import, as they should). The host takes
+# every object from the general allocator here, so that memcheck sees each
+# one's life.
 #   -DVALGRIND=... -DVANTREL=... -DSAMPLE=... -DWORK_DIR=... -P memcheck_import.cmake
 foreach(var VALGRIND VANTREL SAMPLE WORK_DIR)
   if(NOT DEFINED ${var})
@@ -25,7 +27,10 @@ if(NOT r EQUAL 0)
   message(FATAL_ERROR "cannot write ${cutInMap}")
 endif()
 
-foreach(case "${SAMPLE};0" "${cut};1" "${cutInMap};1")
+get_filename_component(examples ${SAMPLE} DIRECTORY)
+set(channels ${examples}/channels.mli)
+
+foreach(case "${SAMPLE};0" "${cut};1" "${cutInMap};1" "${channels};0")
   list(GET case 0 file)
   list(GET case 1 expected)
   execute_process(

@@ -114,6 +114,25 @@ TEST_F(BlocksTest, SlabsGoBackOnlyForClassesWithNothingInUse)
     EXPECT_EQ(BlockBytesHeld(), 0u);
 }
 
+// The largest class: a 4096-byte block taken first (its class has no slab
+// yet) and given back while a 4095-byte one of the same class is in use;
+// the next 4095-byte block is another one, and the first keeps its bytes.
+TEST_F(BlocksTest, TheLargestClassGivesNoLiveBlockOutAgain)
+{
+    ReleaseFreeBlocks();
+    void *big = TakeBlock(4096);
+    auto *a = static_cast<unsigned char *>(TakeBlock(4095));
+    std::memset(a, 'A', 4095);
+    GiveBlock(big, 4096);
+    auto *b = static_cast<unsigned char *>(TakeBlock(4095));
+    EXPECT_NE(a, b);
+    std::memset(b, 'B', 4095);
+    for (std::size_t k = 0; k < 4095; ++k)
+        ASSERT_EQ(a[k], 'A') << "byte " << k;
+    GiveBlock(b, 4095);
+    GiveBlock(a, 4095);
+}
+
 // Slabs released with their class are taken again by other classes, and
 // memory that goes back to the system is never handed out again: several
 // megabytes of two classes interleaved, one class released and its slabs

@@ -173,6 +173,37 @@ TEST_F(CallLogTest, StringArgumentsAreQuotedAndEscaped)
     EXPECT_EQ(*StateOf<standin::BitmapState>(b)->fileName, "");
 }
 
+// A bitmap keeps its first calls in words of its own; logged far past them
+// (some 60 words) it moves the log to a block and leaves the rest of the
+// bitmap as it was: every call reads back, and so does the file name.
+TEST_F(CallLogTest, BitmapLoggedPastItsFirstWordsKeepsEveryCall)
+{
+    StdMat2 *m = NewDefaultStdMat();
+    BitmapTex *b = NewDefaultBitmapTex();
+    m->SetSubTexmap(1, b);
+    std::vector<Call> want;
+    b->SetMapName("WOOD.TGA");
+    want.push_back({"SetMapName", "\"WOOD.TGA\"", -1});
+    StdUVGen *uv = b->GetUVGen();
+    want.push_back({"GetUVGen", "", -1});
+    for (int i = 0; i < 6; ++i) {
+        uv->SetUOffs(0.5f, 160);
+        uv->SetVScl(2, 0);
+        b->SetMapName("BARK.TGA");
+        b->SetAlphaSource(i);
+        want.push_back({"SetUOffs", "0.5", 160});
+        want.push_back({"SetVScl", "2", 0});
+        want.push_back({"SetMapName", "\"BARK.TGA\"", -1});
+        want.push_back({"SetAlphaSource", std::to_string(i), -1});
+    }
+    b->SetMapName("WOOD.TGA");
+    want.push_back({"SetMapName", "\"WOOD.TGA\"", -1});
+    ExpectCalls(StateOf<standin::Recorded>(b)->rec.calls, want);
+    const hostjson::Value tex = State()["materials"][0]["maps"]["1"]["texture"];
+    EXPECT_EQ(tex["fileName"].text, "WOOD.TGA");
+    EXPECT_EQ(tex["alphaSource"].text, "5");
+}
+
 // The log on its own: every form, times that need a word of their own and
 // times that do not, strings of every length up to nine words (and an empty
 // and a null one), logged far past the first reserve, then read back in
@@ -318,6 +349,35 @@ TEST(CallLogStorage, WritesNoWordPastItsRoom)
             EXPECT_EQ(log[0].args, "\"" + s + "\"");
             EXPECT_EQ(log[1].op, "SetName");
             EXPECT_EQ(log[1].args, "\"" + s + "\"");
+        }
+        // Calls of fixed values: Int calls of two words each until one or two
+        // words are left, then a call without values (a head word only, and
+        // the time word it writes over) and an Int with a time of its own
+        // (three words), in both orders.
+        for (int order = 0; order < 2; ++order) {
+            SCOPED_TRACE(testing::Message() << "room " << room << ", order " << order);
+            std::uint32_t words[12];
+            std::fill(std::begin(words), std::end(words), 0xDEADBEEFu);
+            CallLog log;
+            log.StartIn(words, room);
+            const int lead = static_cast<int>(room - 1) / 2;
+            std::vector<Call> want;
+            for (int i = 0; i < lead; ++i) {
+                log.Int(Op::SetShading, i);
+                want.push_back({"SetShading", std::to_string(i), -1});
+            }
+            for (int k = 0; k < 2; ++k) {
+                if (k == order) {
+                    log.None(Op::GetName);
+                    want.push_back({"GetName", "", -1});
+                } else {
+                    log.Int(Op::SetWireSize, 9, 160);
+                    want.push_back({"SetWireSize", "9", 160});
+                }
+            }
+            for (std::uint32_t i = room; i < std::size(words); ++i)
+                ASSERT_EQ(words[i], 0xDEADBEEFu) << "word " << i;
+            ExpectCalls(log, want);
         }
     }
 }

@@ -88,6 +88,26 @@ TEST_P(HostString, AssignmentOfItsOwnTextOrItsTailKeepsIt)
     }
 }
 
+// A string and the text that lies just after its own room, as in an
+// object that keeps a name and then a buffer.
+struct NameAndText {
+    CStr name;
+    char text[40];
+};
+
+TEST_P(HostString, AssignmentOfTheTextJustPastItsRoomCopiesIt)
+{
+    NameAndText p;
+    ASSERT_EQ(reinterpret_cast<char *>(&p.name) + sizeof p.name, p.text); // nothing between them
+    GetParam().copy(p.text, GetParam().size());
+    p.text[GetParam().size()] = '\0';
+    p.name = p.text;
+    EXPECT_EQ(std::string(p.text), GetParam()); // the text it was given stays as it was
+    EXPECT_EQ(std::string(p.name.data()), GetParam());
+    EXPECT_EQ(p.name.Length(), static_cast<int>(GetParam().size()));
+    EXPECT_NE(p.name.data(), p.text);
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, HostString, testing::ValuesIn(kTexts));
 
 } // namespace

@@ -260,6 +260,39 @@ TEST_F(SessionTest, MaterialIdKnowsOnlyThisSessionsObjects)
     EXPECT_EQ(session->MaterialId(&looseTex), -1);
 }
 
+// At the first id past the session's objects (two textures: the list
+// holds no more than them) a loose object is not the session's either.
+TEST_F(SessionTest, MaterialIdKnowsNoObjectPastTheLast)
+{
+    NewDefaultStdMat();
+    NewDefaultStdMat();
+    NewDefaultBitmapTex();
+    NewDefaultBitmapTex();
+    ASSERT_EQ(session->textures.size(), 2u);
+    standin::BitmapState looseTex;
+    looseTex.rec.id = 2;
+    EXPECT_EQ(session->MaterialId(&looseTex), -1);
+    MaterialState loose;
+    loose.rec.id = 2;
+    EXPECT_EQ(session->StdMaterialId(&loose), -1);
+    EXPECT_EQ(session->MaterialId(&loose), -1);
+}
+
+// Textures are numbered in creation order however many there are, and each
+// is found by its id.
+TEST_F(SessionTest, TexturesAreNumberedInCreationOrder)
+{
+    std::vector<Texmap *> made;
+    for (int i = 0; i < 7; ++i)
+        made.push_back(i % 2 ? static_cast<Texmap *>(NewDefaultMixTex()) : NewDefaultBitmapTex());
+    ASSERT_EQ(session->textures.size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(StateOf<Recorded>(made[i])->rec.id, static_cast<int>(i)) << i;
+        EXPECT_EQ(session->MaterialId(made[i]), static_cast<int>(i)) << i;
+        EXPECT_EQ(session->textures[i].get(), StateOf<Recorded>(made[i])) << i;
+    }
+}
+
 // Only materials count as materials: a texture of the same id does not.
 TEST_F(SessionTest, StdMaterialIdIsForMaterialsOnly)
 {
@@ -282,6 +315,34 @@ TEST_F(SessionTest, StateOfFindsOnlyTheRightKind)
     EXPECT_EQ(StateOf<standin::BitmapState>(mix), nullptr);
     EXPECT_NE(StateOf<standin::MultiState>(mix), nullptr);
     EXPECT_EQ(StateOf<MaterialState>(static_cast<MtlBase *>(nullptr)), nullptr);
+}
+
+// A mix keeps its first two sub-maps in the texture itself; a third moves
+// them all to a block. (Room lent of the wrong size would be written past:
+// the address sanitizer's build sees it.)
+TEST_F(SessionTest, MixKeepsThreeSubMapsInTheirOrder)
+{
+    StdMat2 *m = NewDefaultStdMat();
+    MultiTex *mix = NewDefaultMixTex();
+    BitmapTex *a = NewDefaultBitmapTex();
+    BitmapTex *b = NewDefaultBitmapTex();
+    BitmapTex *c = NewDefaultBitmapTex();
+    a->SetMapName("A.TGA");
+    b->SetMapName("B.TGA");
+    c->SetMapName("C.TGA");
+    mix->SetSubTexmap(0, a);
+    mix->SetSubTexmap(1, b);
+    mix->SetSubTexmap(2, c);
+    m->SetSubTexmap(1, mix);
+    EXPECT_EQ(mix->GetSubTexmap(0), a);
+    EXPECT_EQ(mix->GetSubTexmap(1), b);
+    EXPECT_EQ(mix->GetSubTexmap(2), c);
+    EXPECT_EQ(mix->GetSubTexmap(3), nullptr);
+    const hostjson::Value subs = State()["materials"][0]["maps"]["1"]["texture"]["subMaps"];
+    EXPECT_EQ(subs.Keys(), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(subs["0"]["fileName"].text, "A.TGA");
+    EXPECT_EQ(subs["1"]["fileName"].text, "B.TGA");
+    EXPECT_EQ(subs["2"]["fileName"].text, "C.TGA");
 }
 
 struct GammaCase {
@@ -310,6 +371,19 @@ TEST_P(GammaTest, SessionSetsSwitchAndTable)
 INSTANTIATE_TEST_SUITE_P(Gammas, GammaTest,
                          testing::Values(GammaCase{false, 2.2f}, GammaCase{true, 2.2f}, GammaCase{true, 1.0f},
                                          GammaCase{true, 1.8f}));
+
+// A gamma of 0 (or below) reads as 1: the table is the identity.
+TEST_F(SessionTest, GammaZeroGivesTheIdentityTable)
+{
+    HostConfig config;
+    config.gammaOn = true;
+    config.gamma = 0.0f;
+    Restart(config);
+    EXPECT_EQ(gammaMgr.enable, 1);
+    EXPECT_EQ(gammaMgr.dispGamma, 0.0f);
+    for (int v = 0; v < 256; ++v)
+        ASSERT_EQ(gammaMgr.dispTable[v], v * 257) << v; // 65535 / 255 = 257
+}
 
 TEST(GammaTable, UpperByteIsTheCorrectedValue)
 {

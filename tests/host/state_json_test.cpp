@@ -422,6 +422,29 @@ TEST_F(StateJsonTest, SceneNodeWithSphereAndMaterial)
     EXPECT_EQ(scene[1]["object"].kind, Value::Null);
 }
 
+// Each sphere parameter has its own key: no two of them given alike.
+TEST_F(StateJsonTest, SphereParamsEachHaveTheirOwnKey)
+{
+    ImpInterface *ii = session->Import();
+    ImpNode *node = ii->CreateNode();
+    auto *sphere = static_cast<GenSphere *>(CreateInstance(GEOMOBJECT_CLASS_ID, SPHERE_CLASS_ID));
+    ASSERT_NE(sphere, nullptr);
+    sphere->SetParams(2.5f, 16, 0, 1, 0.25f, 1, 0);
+    node->Reference(sphere);
+    ii->AddNodeToScene(node);
+    const Value object = State()["scene"][0]["object"];
+    EXPECT_EQ(object.Keys(),
+              (std::vector<std::string>{"class", "radius", "segments", "smooth", "mapCoords", "extra"}));
+    EXPECT_EQ(object["radius"].text, "2.5");
+    EXPECT_EQ(object["segments"].text, "16");
+    EXPECT_EQ(object["smooth"].text, "0");
+    EXPECT_EQ(object["mapCoords"].text, "1");
+    ASSERT_EQ(object["extra"].items.size(), 3u);
+    EXPECT_EQ(object["extra"][0].text, "0.25"); // hemisphere
+    EXPECT_EQ(object["extra"][1].text, "1");    // squash
+    EXPECT_EQ(object["extra"][2].text, "0");    // recenter
+}
+
 TEST_F(StateJsonTest, LibraryListsMaterialIdsInLibraryOrder)
 {
     StdMat2 *a = NewDefaultStdMat();

@@ -81,6 +81,22 @@ TEST_F(SxpTest, NullAddressCopiesNothing)
     EXPECT_TRUE(t->data.empty());
 }
 
+// Data read before goes with a later read of no data.
+TEST_F(SxpTest, NullAddressAfterDataLeavesNone)
+{
+    SxpState *t = Make();
+    std::vector<unsigned char> block = Block(3, {1, 2, 3});
+    t->ReadSXPData("A.SXP", block.data() + 4);
+    ASSERT_EQ(t->data.size(), 3u);
+    t->ReadSXPData("B.SXP", nullptr);
+    EXPECT_TRUE(t->data.empty());
+    EXPECT_STREQ(t->dataName.data(), "B.SXP");
+    NewDefaultStdMat()->SetSubTexmap(1, t);
+    const hostjson::Value d = State()["materials"][0]["maps"]["1"]["texture"]["sxpData"];
+    EXPECT_EQ(d["size"].text, "0");
+    EXPECT_EQ(d["crc32"].text, "00000000");
+}
+
 TEST_F(SxpTest, LastDataWins)
 {
     SxpState *t = Make();
@@ -91,6 +107,25 @@ TEST_F(SxpTest, LastDataWins)
     EXPECT_STREQ(t->dataName.data(), "B.SXP");
     EXPECT_EQ(t->data, (SxpBytes{9}));
     EXPECT_STREQ(t->madeFor.data(), "MARBLE.SXP");
+}
+
+// The copy's bytes go back to the host's blocks at their own size: 48 of
+// them released while a block of 32 is in use leave that block alone.
+TEST(SxpBytesBlocks, ReleasedCopyLeavesALiveBlockAlone)
+{
+    auto *kept = static_cast<unsigned char *>(standin::TakeBlock(32));
+    std::memset(kept, 'K', 32);
+    {
+        const SxpBytes data(48, 0x5A);
+        EXPECT_EQ(data[47], 0x5A);
+    }
+    auto *next = static_cast<unsigned char *>(standin::TakeBlock(32));
+    EXPECT_NE(next, kept);
+    std::memset(next, 'N', 32);
+    for (std::size_t k = 0; k < 32; ++k)
+        ASSERT_EQ(kept[k], 'K') << "byte " << k;
+    standin::GiveBlock(next, 32);
+    standin::GiveBlock(kept, 32);
 }
 
 TEST_F(SxpTest, JsonShowsSizeAndCrcOfTheCopy)

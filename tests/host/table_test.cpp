@@ -70,6 +70,22 @@ TEST_P(TableTest, InsertPastTheCountIsRefused)
     EXPECT_EQ(Count(), 1);
 }
 
+// A negative number of elements inserts nothing, wherever it is asked for.
+TEST_P(TableTest, InsertOfANegativeNumberIsRefused)
+{
+    Append(1);
+    Append(2);
+    EXPECT_EQ(TBInsertAt(&th, 2, -1, nullptr, es(), 0), -1);
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(TBInsertAt(&th, 1, -1, nullptr, es(), 5), -1);
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(At(0), 1u);
+    EXPECT_EQ(At(1), 2u);
+    TabHdr *none = nullptr;
+    EXPECT_EQ(TBInsertAt(&none, 0, -1, nullptr, es(), 0), -1);
+    EXPECT_EQ(none, nullptr);
+}
+
 TEST_P(TableTest, ExtraReservesRoom)
 {
     std::uint64_t v = 9;
@@ -92,6 +108,21 @@ TEST_P(TableTest, SetCountZeroEmptiesButKeepsStorage)
     EXPECT_EQ(th->nalloc, nalloc);
     ASSERT_EQ(Append(42), 0);
     EXPECT_EQ(At(0), 42u);
+}
+
+// A negative count reads as 0: a null table stays null, another empties.
+TEST_P(TableTest, SetCountNegativeIsZero)
+{
+    Append(1);
+    Append(2);
+    EXPECT_EQ(TBSetCount(&th, -1, es()), 0);
+    ASSERT_NE(th, nullptr);
+    EXPECT_EQ(th->count, 0);
+    TabHdr *none = nullptr;
+    EXPECT_EQ(TBSetCount(&none, -1, es()), 0);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(TBSetCount(&none, -100, es()), 0);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST_P(TableTest, SetCountGrows)
