@@ -631,6 +631,21 @@ TEST_F(Maps, SxpDataThatFillsTheFileIsRead)
     EXPECT_EQ(*e.slots[7]->mask.sxp, body);
 }
 
+// The bytes read as a file from memory, and again from a disk file.
+std::vector<rt::Outcome> ReadFromMemoryAndDisk(const std::vector<uint8_t> &bytes)
+{
+    std::vector<rt::Outcome> outcomes = {Read(bytes)};
+    vt::TempFile file(bytes);
+    rt::Captured().clear();
+    FILE *f = std::fopen(file.path().c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    const int result = f ? ParseChunk(f, nullptr) : 0;
+    if (f)
+        std::fclose(f);
+    outcomes.push_back({result, rt::Captured()});
+    return outcomes;
+}
+
 // The same for bodies larger than the stream's buffer, read onto the stack
 // or measured against the end of the stream (which they reach exactly),
 // from memory and from a disk file.
@@ -642,15 +657,7 @@ TEST_F(Maps, LargeSxpDataThatFillsTheFileIsRead)
             body[i] = static_cast<uint8_t>(i * 7 + i / 256);
         const std::vector<uint8_t> bytes =
             rt::OneEntry([&](ChunkWriter &w) { w.begin(0xA338).bytes(body.data(), body.size()).end(); });
-        const rt::Outcome fromMemory = Read(bytes);
-        vt::TempFile file(bytes);
-        rt::Captured().clear();
-        FILE *f = std::fopen(file.path().c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        const int fromDisk = ParseChunk(f, nullptr);
-        std::fclose(f);
-        for (const auto &[result, entries] : {std::pair(fromMemory.result, fromMemory.entries),
-                                              std::pair(fromDisk, rt::Captured())}) {
+        for (const auto &[result, entries] : ReadFromMemoryAndDisk(bytes)) {
             ASSERT_EQ(result, 1) << size;
             ASSERT_EQ(entries.size(), 1u) << size;
             ASSERT_TRUE(entries[0].slots[7].has_value()) << size;
@@ -675,15 +682,7 @@ TEST_F(Maps, SxpDataOutsideTheBufferIsReadWhole)
             w.begin(0xA321).bytes(body.data(), body.size()).end();
             w.strChunk(0xA000, "AFTER");
         });
-        const rt::Outcome fromMemory = Read(bytes);
-        vt::TempFile file(bytes);
-        rt::Captured().clear();
-        FILE *f = std::fopen(file.path().c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        const int fromDisk = ParseChunk(f, nullptr);
-        std::fclose(f);
-        for (const auto &[result, entries] : {std::pair(fromMemory.result, fromMemory.entries),
-                                              std::pair(fromDisk, rt::Captured())}) {
+        for (const auto &[result, entries] : ReadFromMemoryAndDisk(bytes)) {
             ASSERT_EQ(result, 1) << size;
             ASSERT_EQ(entries.size(), 1u) << size;
             EXPECT_STREQ(entries[0].record.name, "AFTER") << size;
