@@ -121,16 +121,7 @@ TEST_F(BlocksTest, TheLargestClassGivesNoLiveBlockOutAgain)
 {
     ReleaseFreeBlocks();
     void *big = TakeBlock(4096);
-    auto *a = static_cast<unsigned char *>(TakeBlock(4095));
-    std::memset(a, 'A', 4095);
-    GiveBlock(big, 4096);
-    auto *b = static_cast<unsigned char *>(TakeBlock(4095));
-    EXPECT_NE(a, b);
-    std::memset(b, 'B', 4095);
-    for (std::size_t k = 0; k < 4095; ++k)
-        ASSERT_EQ(a[k], 'A') << "byte " << k;
-    GiveBlock(b, 4095);
-    GiveBlock(a, 4095);
+    hosttest::ExpectBlockInUseStaysItsOwn(4095, [big] { GiveBlock(big, 4096); });
 }
 
 // Slabs released with their class are taken again by other classes, and

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "json_value.h"
+#include "standin/blocks.h"
 #include "standin/model.h"
 
 namespace hosttest {
@@ -46,6 +50,23 @@ inline std::vector<std::string> Ops(const standin::CallLog &calls)
     for (const auto &c : calls)
         ops.push_back(c.op);
     return ops;
+}
+
+// Runs `release` while a host block of `size` bytes is in use: whatever it
+// gives back, the next block of that size is another one, and the block in
+// use keeps its bytes.
+inline void ExpectBlockInUseStaysItsOwn(std::size_t size, const std::function<void()> &release)
+{
+    auto *kept = static_cast<unsigned char *>(standin::TakeBlock(size));
+    std::memset(kept, 'K', size);
+    release();
+    auto *next = static_cast<unsigned char *>(standin::TakeBlock(size));
+    EXPECT_NE(next, kept);
+    std::memset(next, 'N', size);
+    for (std::size_t k = 0; k < size; ++k)
+        ASSERT_EQ(kept[k], 'K') << "byte " << k;
+    standin::GiveBlock(next, size);
+    standin::GiveBlock(kept, size);
 }
 
 } // namespace hosttest

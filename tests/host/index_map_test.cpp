@@ -4,11 +4,11 @@
 // finds each by its index.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
+#include "host_fixture.h"
 #include "standin/model.h"
 
 namespace {
@@ -90,24 +90,14 @@ INSTANTIATE_TEST_SUITE_P(Orders, IndexMapOrders, testing::ValuesIn(kOrders));
 TEST(IndexMapBlocks, GrownMapGivesBackTheBlockItHolds)
 {
     using standin::ColorMap;
-    constexpr std::size_t kThree = 3 * sizeof(ColorMap::value_type);
-    auto *kept = static_cast<unsigned char *>(standin::TakeBlock(kThree));
-    std::memset(kept, 'K', kThree);
-    {
+    hosttest::ExpectBlockInUseStaysItsOwn(3 * sizeof(ColorMap::value_type), [] {
         ColorMap colors; // a tint's three colours
         colors[0] = Color(1, 0, 0);
         colors[1] = Color(0, 1, 0);
         colors[2] = Color(0, 0, 1);
         ASSERT_EQ(colors.size(), 3u);
         EXPECT_EQ(colors.at(2).b, 1.0f);
-    }
-    auto *next = static_cast<unsigned char *>(standin::TakeBlock(kThree));
-    EXPECT_NE(next, kept);
-    std::memset(next, 'N', kThree);
-    for (std::size_t k = 0; k < kThree; ++k)
-        ASSERT_EQ(kept[k], 'K') << "byte " << k;
-    standin::GiveBlock(next, kThree);
-    standin::GiveBlock(kept, kThree);
+    });
 }
 
 } // namespace

@@ -113,19 +113,10 @@ TEST_F(SxpTest, LastDataWins)
 // them released while a block of 32 is in use leave that block alone.
 TEST(SxpBytesBlocks, ReleasedCopyLeavesALiveBlockAlone)
 {
-    auto *kept = static_cast<unsigned char *>(standin::TakeBlock(32));
-    std::memset(kept, 'K', 32);
-    {
+    hosttest::ExpectBlockInUseStaysItsOwn(32, [] {
         const SxpBytes data(48, 0x5A);
         EXPECT_EQ(data[47], 0x5A);
-    }
-    auto *next = static_cast<unsigned char *>(standin::TakeBlock(32));
-    EXPECT_NE(next, kept);
-    std::memset(next, 'N', 32);
-    for (std::size_t k = 0; k < 32; ++k)
-        ASSERT_EQ(kept[k], 'K') << "byte " << k;
-    standin::GiveBlock(next, 32);
-    standin::GiveBlock(kept, 32);
+    });
 }
 
 TEST_F(SxpTest, JsonShowsSizeAndCrcOfTheCopy)
