@@ -125,6 +125,7 @@ void InstallDialogResponder(const DialogAnswer &answer)
 #include <vector>
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -140,6 +141,54 @@ constexpr uint32_t SS_CENTER_STYLE = 0x1;
 constexpr uint32_t SS_RIGHT_STYLE = 0x2;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_END_OF_INPUT = -1;
+
+// While the terminal is raw, a signal that ends the program from outside
+// (SIGTERM, SIGHUP: Ctrl-C and Ctrl-Backslash arrive as keys) first gives the
+// terminal back its settings, then ends the program as it would have. A
+// signal the program was started with ignored stays ignored.
+class RawTerminalGuard {
+public:
+    // Takes the settings to give back; false when they cannot be read.
+    static bool Enter(termios *saved)
+    {
+        if (tcgetattr(STDIN_FILENO, &saved_) != 0)
+            return false;
+        *saved = saved_;
+        for (size_t i = 0; i < kSignals; ++i) {
+            installed_[i] = false;
+            struct sigaction now {};
+            if (sigaction(kEnding[i], nullptr, &now) != 0 || now.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction mine {};
+            mine.sa_handler = GiveBackAndEnd;
+            sigfillset(&mine.sa_mask);
+            installed_[i] = sigaction(kEnding[i], &mine, &previous_[i]) == 0;
+        }
+        return true;
+    }
+
+    static void Leave()
+    {
+        for (size_t i = 0; i < kSignals; ++i)
+            if (installed_[i])
+                sigaction(kEnding[i], &previous_[i], nullptr);
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    }
+
+private:
+    static void GiveBackAndEnd(int sig)
+    {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_); // safe in a signal handler
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+
+    static constexpr size_t kSignals = 2;
+    static constexpr int kEnding[kSignals] = {SIGTERM, SIGHUP};
+    static inline termios saved_{};
+    static inline struct sigaction previous_[kSignals]{};
+    static inline bool installed_[kSignals]{};
+};
 
 bool Clickable(const Control &c)
 {
@@ -331,19 +380,21 @@ public:
 private:
     void EnterRaw()
     {
-        if (raw_ || tcgetattr(STDIN_FILENO, &saved_) != 0)
+        termios t;
+        if (raw_ || !RawTerminalGuard::Enter(&t))
             return;
-        termios t = saved_;
         t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
         raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+        if (!raw_)
+            RawTerminalGuard::Leave();
     }
 
     void LeaveRaw()
     {
         if (raw_)
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+            RawTerminalGuard::Leave();
         raw_ = false;
     }
 
@@ -404,7 +455,6 @@ private:
 
     FILE *out_ = nullptr;
     int drawnLines_ = 0;
-    termios saved_{};
     bool raw_ = false;
 };
 

@@ -9,11 +9,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -97,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
 // vantrel on a pseudo-terminal: what it draws there, and keys typed in it.
 class Terminal {
 public:
-    explicit Terminal(const std::string &file)
+    // With `ignoreHangUp` the program starts with SIGHUP ignored, so that
+    // a hang-up reaches it as the end of its input.
+    explicit Terminal(const std::string &file, bool ignoreHangUp = false)
     {
         char tmpl[] = "/tmp/vantrel-tty-XXXXXX";
         const int fd = mkstemp(tmpl);
@@ -109,10 +113,16 @@ public:
             // The JSON goes to a file; the terminal shows only the dialog.
             const int out = open(outPath_.c_str(), O_WRONLY | O_TRUNC);
             dup2(out, STDOUT_FILENO);
+            if (ignoreHangUp)
+                signal(SIGHUP, SIG_IGN);
             execl(kVantrel.c_str(), "vantrel", "import", "--json", file.c_str(),
                   static_cast<char *>(nullptr));
             _exit(127);
         }
+        // The terminal's settings stay readable from here, whatever the
+        // program does with them.
+        if (pid_ > 0)
+            slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
     }
     ~Terminal()
     {
@@ -122,6 +132,8 @@ public:
         }
         if (master_ >= 0)
             close(master_);
+        if (slave_ >= 0)
+            close(slave_);
         unlink(outPath_.c_str());
     }
 
@@ -151,6 +163,22 @@ public:
 
     void Type(const std::string &keys) { (void)!write(master_, keys.data(), keys.size()); }
 
+    // The terminal's line settings now (0 when they cannot be read).
+    tcflag_t LocalModes() const
+    {
+        termios t{};
+        return slave_ >= 0 && tcgetattr(slave_, &t) == 0 ? t.c_lflag : 0;
+    }
+
+    void Signal(int sig) const { kill(pid_, sig); }
+
+    // The terminal's other end closed, as when its window goes away.
+    void HangUp()
+    {
+        close(master_);
+        master_ = -1;
+    }
+
     // Waits for the program to end; its exit status.
     int Wait()
     {
@@ -168,8 +196,12 @@ public:
             }
         }
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        endedBy_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
         return status_;
     }
+
+    // The signal that ended the program after Wait, or 0.
+    int EndedBy() const { return endedBy_; }
 
     std::string Json() const { return ReadAll(outPath_); }
 
@@ -193,7 +225,9 @@ public:
 private:
     pid_t pid_ = -1;
     int master_ = -1;
+    int slave_ = -1;
     int status_ = -1;
+    int endedBy_ = 0;
     std::string outPath_;
     std::string screen_;
     size_t seen_ = 0;
@@ -281,6 +315,58 @@ TEST(DialogAtTerminal, EscapeCancelsButAnArrowKeyDoesNothing)
     ASSERT_TRUE(tty.WaitFor("(*) add to library")) << tty.Plain();
     tty.Type("\x1b");
     EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
+}
+
+// Keys are read raw: Ctrl-C and Ctrl-D reach the dialog as keys and cancel
+// it, as Escape does.
+TEST(DialogAtTerminal, CtrlCAndCtrlDCancel)
+{
+    vt::TempFile file(Library());
+    for (const char *key : {"\x03", "\x04"}) {
+        Terminal tty(file.path());
+        ASSERT_TRUE(tty.Started());
+        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        tty.Type("1");
+        ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
+        tty.Type(key);
+        EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
+        EXPECT_EQ(tty.EndedBy(), 0);
+        EXPECT_NE(tty.Plain().find("Cancel\n"), std::string::npos) << tty.Plain();
+        EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
+    }
+}
+
+// Ended from outside while it waits for a key, the program gives the
+// terminal back the settings it found.
+TEST(DialogAtTerminal, ASignalGivesTheTerminalBackItsSettings)
+{
+    constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
+    vt::TempFile file(Library());
+    for (int sig : {SIGTERM, SIGHUP}) {
+        Terminal tty(file.path());
+        ASSERT_TRUE(tty.Started());
+        ASSERT_EQ(tty.LocalModes() & kLineModes, kLineModes);
+        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "keys are read raw";
+        tty.Signal(sig);
+        EXPECT_EQ(tty.Wait(), -1) << tty.Plain();
+        EXPECT_EQ(tty.EndedBy(), sig);
+        EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes) << "signal " << sig;
+    }
+}
+
+// A hang-up that the program ignores ends its input, which cancels the
+// dialog.
+TEST(DialogAtTerminal, AHangUpItIgnoresCancels)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), /*ignoreHangUp=*/true);
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.HangUp();
+    EXPECT_EQ(tty.Wait(), 1);
+    EXPECT_EQ(tty.EndedBy(), 0);
+    EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
 }
 
 } // namespace
