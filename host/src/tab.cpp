@@ -47,7 +47,10 @@ int TBInsertAt(TabHdr **pth, int at, int num, void *el, int es, int extra)
     const int count = *pth ? (*pth)->count : 0;
     if (at < 0 || at > count || num < 0)
         return -1;
-    if (!Reserve(pth, count + num + (extra > 0 ? extra : 0), es))
+    const int room = count + num + (extra > 0 ? extra : 0);
+    if (room == 0)
+        return at; // nothing to insert into a table without storage, nor room asked for
+    if (!Reserve(pth, room, es))
         return -1;
     char *base = static_cast<char *>(TabElement(*pth, 0, es));
     if (at < count) // else an append, nearly always: nothing to move

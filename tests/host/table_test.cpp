@@ -86,6 +86,23 @@ TEST_P(TableTest, InsertOfANegativeNumberIsRefused)
     EXPECT_EQ(none, nullptr);
 }
 
+// Inserting nothing changes nothing: a table without storage gets none,
+// unless room is asked for.
+TEST_P(TableTest, InsertOfNothing)
+{
+    EXPECT_EQ(TBInsertAt(&th, 0, 0, nullptr, es(), 0), 0);
+    EXPECT_EQ(th, nullptr);
+    EXPECT_EQ(TBInsertAt(&th, 0, 0, nullptr, es(), 3), 0);
+    ASSERT_NE(th, nullptr);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_GE(th->nalloc, 3);
+    Append(5);
+    EXPECT_EQ(TBInsertAt(&th, 1, 0, nullptr, es(), 0), 1);
+    EXPECT_EQ(TBInsertAt(&th, 0, 0, nullptr, es(), 0), 0);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(At(0), 5u);
+}
+
 TEST_P(TableTest, ExtraReservesRoom)
 {
     std::uint64_t v = 9;
