@@ -142,53 +142,51 @@ constexpr uint32_t SS_RIGHT_STYLE = 0x2;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_END_OF_INPUT = -1;
 
-// While the terminal is raw, a signal that ends the program from outside
-// (SIGTERM, SIGHUP: Ctrl-C and Ctrl-Backslash arrive as keys) first gives the
-// terminal back its settings, then ends the program as it would have. A
-// signal the program was started with ignored stays ignored.
-class RawTerminalGuard {
-public:
-    // Takes the settings to give back; false when they cannot be read.
-    static bool Enter(termios *saved)
-    {
-        if (tcgetattr(STDIN_FILENO, &saved_) != 0)
-            return false;
-        *saved = saved_;
-        for (size_t i = 0; i < kSignals; ++i) {
-            installed_[i] = false;
-            struct sigaction now {};
-            if (sigaction(kEnding[i], nullptr, &now) != 0 || now.sa_handler == SIG_IGN)
-                continue;
-            struct sigaction mine {};
-            mine.sa_handler = GiveBackAndEnd;
-            sigfillset(&mine.sa_mask);
-            installed_[i] = sigaction(kEnding[i], &mine, &previous_[i]) == 0;
-        }
-        return true;
-    }
+// The terminal's settings from before raw mode, given back when the dialog
+// ends, or by a signal that ends the program from outside while the
+// terminal is raw (SIGTERM, SIGHUP: Ctrl-C and Ctrl-Backslash arrive as
+// keys), which then ends the program as it would have. A signal the program
+// was started with ignored stays ignored.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
+constexpr size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+termios settingsBeforeRaw{};
+struct sigaction actionsBeforeRaw[kEndingSignalCount];
+bool caught[kEndingSignalCount];
 
-    static void Leave()
-    {
-        for (size_t i = 0; i < kSignals; ++i)
-            if (installed_[i])
-                sigaction(kEnding[i], &previous_[i], nullptr);
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-    }
+void GiveBackSettingsAndEnd(int sig)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw); // safe in a signal handler
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
 
-private:
-    static void GiveBackAndEnd(int sig)
-    {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_); // safe in a signal handler
-        signal(sig, SIG_DFL);
-        raise(sig);
+// Keeps the terminal's settings (a copy in *now) and catches the ending
+// signals; false when the settings cannot be read.
+bool KeepSettingsAndCatchEndingSignals(termios *now)
+{
+    if (tcgetattr(STDIN_FILENO, &settingsBeforeRaw) != 0)
+        return false;
+    *now = settingsBeforeRaw;
+    for (size_t i = 0; i < kEndingSignalCount; ++i) {
+        caught[i] = false;
+        struct sigaction current {};
+        if (sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction giveBack {};
+        giveBack.sa_handler = GiveBackSettingsAndEnd;
+        sigfillset(&giveBack.sa_mask);
+        caught[i] = sigaction(kEndingSignals[i], &giveBack, &actionsBeforeRaw[i]) == 0;
     }
+    return true;
+}
 
-    static constexpr size_t kSignals = 2;
-    static constexpr int kEnding[kSignals] = {SIGTERM, SIGHUP};
-    static inline termios saved_{};
-    static inline struct sigaction previous_[kSignals]{};
-    static inline bool installed_[kSignals]{};
-};
+void GiveBackSettingsAndSignals()
+{
+    for (size_t i = 0; i < kEndingSignalCount; ++i)
+        if (caught[i])
+            sigaction(kEndingSignals[i], &actionsBeforeRaw[i], nullptr);
+    tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw);
+}
 
 bool Clickable(const Control &c)
 {
@@ -381,20 +379,20 @@ private:
     void EnterRaw()
     {
         termios t;
-        if (raw_ || !RawTerminalGuard::Enter(&t))
+        if (raw_ || !KeepSettingsAndCatchEndingSignals(&t))
             return;
         t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
         raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
         if (!raw_)
-            RawTerminalGuard::Leave();
+            GiveBackSettingsAndSignals();
     }
 
     void LeaveRaw()
     {
         if (raw_)
-            RawTerminalGuard::Leave();
+            GiveBackSettingsAndSignals();
         raw_ = false;
     }
 
