@@ -273,18 +273,23 @@ TEST(DialogAtTerminal, ShowsTheTemplatesTextsAndTakesAccessKeysAndEnter)
     EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":1,\"newLibrary\":0}");
 }
 
-TEST(DialogAtTerminal, NumbersClickAndQCancels)
+// A number clicks its control; q, and Ctrl-C and Ctrl-D (the keys are read
+// raw, so they reach the dialog as keys), cancel it as Escape does.
+TEST(DialogAtTerminal, NumbersClickAndQCtrlCAndCtrlDCancel)
 {
     vt::TempFile file(Library());
-    Terminal tty(file.path());
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
-    tty.Type("1");
-    ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
-    tty.Type("q");
-    EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
-    EXPECT_NE(tty.Plain().find("Cancel\n"), std::string::npos);
-    EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
+    for (const char *key : {"q", "\x03", "\x04"}) {
+        Terminal tty(file.path());
+        ASSERT_TRUE(tty.Started());
+        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        tty.Type("1");
+        ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
+        tty.Type(key);
+        EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
+        EXPECT_EQ(tty.EndedBy(), 0);
+        EXPECT_NE(tty.Plain().find("Cancel\n"), std::string::npos) << tty.Plain();
+        EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
+    }
 }
 
 // The hint names the controls' numbers; the last of them is Cancel.
@@ -315,25 +320,6 @@ TEST(DialogAtTerminal, EscapeCancelsButAnArrowKeyDoesNothing)
     ASSERT_TRUE(tty.WaitFor("(*) add to library")) << tty.Plain();
     tty.Type("\x1b");
     EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
-}
-
-// Keys are read raw: Ctrl-C and Ctrl-D reach the dialog as keys and cancel
-// it, as Escape does.
-TEST(DialogAtTerminal, CtrlCAndCtrlDCancel)
-{
-    vt::TempFile file(Library());
-    for (const char *key : {"\x03", "\x04"}) {
-        Terminal tty(file.path());
-        ASSERT_TRUE(tty.Started());
-        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
-        tty.Type("1");
-        ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
-        tty.Type(key);
-        EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
-        EXPECT_EQ(tty.EndedBy(), 0);
-        EXPECT_NE(tty.Plain().find("Cancel\n"), std::string::npos) << tty.Plain();
-        EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
-    }
 }
 
 // Ended from outside while it waits for a key, the program gives the
