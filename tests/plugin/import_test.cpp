@@ -89,6 +89,12 @@ TEST_P(SphereGridTest, SpheresLieEdgeToEdgeOnASquareGrid)
             }
         }
         EXPECT_EQ(transforms, 1) << "sphere " << i;
+        // The node gets its sphere, place, name and material in that order.
+        std::vector<std::string> ops;
+        for (const standin::Call &call : node->rec.calls)
+            ops.push_back(call.op);
+        EXPECT_EQ(ops, (std::vector<std::string>{"Reference", "SetTransform", "SetName", "GetINode", "SetMtl"}))
+            << "sphere " << i;
         const auto *sphere = dynamic_cast<const standin::SphereState *>(node->object);
         ASSERT_NE(sphere, nullptr);
         EXPECT_TRUE(sphere->paramsSet);
@@ -100,6 +106,18 @@ TEST_P(SphereGridTest, SpheresLieEdgeToEdgeOnASquareGrid)
         EXPECT_EQ(sphere->squash, 0);
         EXPECT_EQ(sphere->recenter, 0);
     }
+    // Each node is asked for and added to the scene before the next is
+    // asked for.
+    std::vector<std::string> nodeCalls;
+    for (const standin::Call &call : session->calls)
+        if (call.op == "CreateNode" || call.op == "AddNodeToScene")
+            nodeCalls.push_back(call.op);
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.n; ++i) {
+        expected.push_back("CreateNode");
+        expected.push_back("AddNodeToScene");
+    }
+    EXPECT_EQ(nodeCalls, expected);
     EXPECT_EQ(session->redraws, 1);
 }
 

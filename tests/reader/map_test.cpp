@@ -766,4 +766,61 @@ TEST_F(Maps, ReadersOnALocalRecord)
     readerScratch.currentRecord = saved;
 }
 
+// A mask channel called directly: the slot is made and enabled, its
+// percentage leaf passed over (a mask has no amount of its own), its
+// parameters the mask's. A sub-chunk read on its own: an older tiling word
+// with the decal bit gains the no-tile bit, a file name is read to its
+// limit, and an identifier of no map parameter is passed over whole.
+TEST_F(Maps, MaskAndSubChunkReadersOnALocalRecord)
+{
+    MaterialRecord record;
+    InitMaterialRecord(&record);
+    MaterialRecord *saved = readerScratch.currentRecord;
+    readerScratch.currentRecord = &record;
+    {
+        ChunkWriter w;
+        w.i16Chunk(0x0030, 10).u16Chunk(0xA351, 0x0008).strChunk(0xA300, "MASK.TGA");
+        vt::MemoryFile f(w.data());
+        EXPECT_EQ(ReadMaskChannel(f.get(), 2, static_cast<uint32_t>(w.size())), 1);
+        ASSERT_NE(record.maps[2], nullptr);
+        EXPECT_EQ(record.maps[2]->enabled, 1);
+        EXPECT_EQ(record.maps[2]->amount, 100);
+        EXPECT_EQ(record.maps[2]->mask.tiling, 0x0008);
+        EXPECT_STREQ(record.maps[2]->mask.fileName, "MASK.TGA");
+        EXPECT_EQ(record.maps[2]->map.tiling, 0);
+        EXPECT_STREQ(record.maps[2]->map.fileName, "");
+    }
+    {
+        ChunkWriter w;
+        vt::MemoryFile empty(w.data());
+        EXPECT_EQ(ReadMaskChannel(empty.get(), 5, 0), 1);
+        ASSERT_NE(record.maps[5], nullptr);
+        EXPECT_EQ(record.maps[5]->enabled, 1);
+    }
+    {
+        ChunkWriter w;
+        w.u16Chunk(0xA350, 0x0001).begin(0x1234).u32(7).u32(9).end().strChunk(0xA300, "WOOD.TGA");
+        w.f32Chunk(0xA354, 3.0f);
+        MapParams params = rt::DefaultParams(0, 0);
+        vt::MemoryFile f(w.data());
+        EXPECT_EQ(ReadMapSubChunk(f.get(), 0xA350, &params), 1);
+        EXPECT_EQ(params.tiling, 0x0011);
+        EXPECT_EQ(ReadMapSubChunk(f.get(), 0x1234, &params), 1);
+        EXPECT_EQ(ReadMapSubChunk(f.get(), 0xA300, &params), 1);
+        EXPECT_STREQ(params.fileName, "WOOD.TGA");
+        EXPECT_EQ(ReadMapSubChunk(f.get(), 0xA354, &params), 1);
+        EXPECT_EQ(params.uScale, 3.0f);
+        EXPECT_EQ(std::fgetc(f.get()), EOF);
+    }
+    {
+        ChunkWriter w;
+        w.strChunk(0xA300, "THIRTEEN.TGA1");
+        MapParams params = rt::DefaultParams(0, 0);
+        vt::MemoryFile f(w.data());
+        EXPECT_EQ(ReadMapSubChunk(f.get(), 0xA300, &params), 0);
+    }
+    ReleaseMapSlots(&record);
+    readerScratch.currentRecord = saved;
+}
+
 } // namespace

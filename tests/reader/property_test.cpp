@@ -17,9 +17,9 @@ using vt::ChunkWriter;
 class Properties : public rt::ReaderTest {
 protected:
     // A gamma table whose upper byte maps v to 255 - v; the low byte is noise.
-    void GammaOn()
+    void GammaOn(int enable = 1)
     {
-        gammaMgr.enable = 1;
+        gammaMgr.enable = enable;
         for (int v = 0; v < 256; ++v)
             gammaMgr.dispTable[v] = static_cast<unsigned short>(((255 - v) << 8) | 0x7F);
     }
@@ -106,6 +106,25 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"floats just above 1",
                    {Floats(rt::FloatFromBits(0x3F810101), rt::FloatFromBits(0x3F820202), 1.0f)}, false, {0, 2, 255}},
         ColourCase{"infinite and NaN floats", {Floats(kInf, -kInf, kNaN)}, false, {0, 0, 0}}));
+
+// Any non-zero switch word turns the correction on, also one whose low
+// byte is 0, on every form of a colour that is corrected.
+TEST_F(Properties, AnyNonZeroGammaSwitchIsOn)
+{
+    for (int enable : {2, 0x100, -1}) {
+        GammaOn(enable);
+        const rt::CapturedEntry e = ReadEntry([](ChunkWriter &w) {
+            w.begin(0xA010).rgbChunk(0x0011, 128, 64, 0).end();
+            w.begin(0xA020);
+            WriteLeaf(w, Floats(0.7f, 0.5f, 1.0f));
+            w.end();
+            w.begin(0xA030).rgbChunk(0x0012, 10, 20, 30).end();
+        });
+        EXPECT_EQ(e.record.ambient, (RGB24{127, 191, 255})) << enable;
+        EXPECT_EQ(e.record.diffuse, (RGB24{77, 128, 0})) << enable;
+        EXPECT_EQ(e.record.specular, (RGB24{10, 20, 30})) << enable;
+    }
+}
 
 TEST_F(Properties, ColourParentWithoutAColourFails)
 {
