@@ -422,6 +422,25 @@ TEST_F(MaterialSlots, SlotsComeInAscendingOrderEachEndingWithItsSwitch)
     EXPECT_EQ(expected, switches);
 }
 
+// A map slot's channel is given its amount before its texture; the
+// reflection channel its texture before its amount.
+TEST_F(MaterialSlots, AmountBeforeTextureButForTheReflection)
+{
+    TestRecord r;
+    r.Map(4, "GLINT.TGA");
+    r.Map(7, "REFL.TGA");
+    MaterialState *m = Build(r);
+    ASSERT_NE(nullptr, m);
+    std::vector<std::string> calls;
+    for (const auto &call : m->rec.calls) {
+        if (call.op == "SetTexmapAmt" || call.op == "SetSubTexmap" || call.op == "EnableMap")
+            calls.push_back(call.op + " " + call.args.substr(0, call.args.find(',')));
+    }
+    const std::vector<std::string> expected = {"SetTexmapAmt 2", "SetSubTexmap 2", "EnableMap 2",
+                                               "SetSubTexmap 9", "SetTexmapAmt 9", "EnableMap 9"};
+    EXPECT_EQ(expected, calls);
+}
+
 // --- Texture 1, texture 2 and the composite -----------------------------------------
 
 // One bitmap in channel 1, with its own amount and no output amount: texture
