@@ -645,8 +645,11 @@ TEST_F(MaterialSlots, MaskWrapsTheMapsTexture)
     EXPECT_EQ("SetSubTexmap", mask->rec.calls[1].op);
     EXPECT_EQ(0u, mask->rec.calls[1].args.rfind("0, #", 0));
     EXPECT_EQ(Fraction(40), m->maps[2].amount);
-    // Map, mask texture, mask's bitmap: nothing more.
-    EXPECT_EQ(3u, session->textures.size());
+    // Map, mask texture, mask's bitmap, made in that order: nothing more.
+    ASSERT_EQ(3u, session->textures.size());
+    EXPECT_EQ(map, session->textures[0].get());
+    EXPECT_EQ(mask, session->textures[1].get());
+    EXPECT_EQ(mt, session->textures[2].get());
 }
 
 TEST_F(MaterialSlots, MaskGetsTheMasksParametersNotTheMaps)
