@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "reader/chunk_ids.h"
 
 namespace chunks {
@@ -608,12 +610,27 @@ FileRead ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
     return read;
 }
 
+// A pipe, socket or character device: what it gave cannot be read again.
+bool OnlyReadOnce(const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+#if defined(S_ISSOCK)
+    if (S_ISSOCK(st.st_mode))
+        return true;
+#endif
+    return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode);
+}
+
 } // namespace
 
 Report Inspect(const uint8_t *bytes, size_t size) { return Walker(bytes, size).Run(); }
 
 ImportRead ImportReadOf(const std::string &path)
 {
+    if (OnlyReadOnce(path))
+        return ImportRead::OnceOnly;
     std::vector<uint8_t> bytes;
     switch (ReadWholeFile(path, bytes)) {
     case FileRead::Unreadable: return ImportRead::Unreadable;

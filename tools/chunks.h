@@ -55,8 +55,10 @@ Report Inspect(const uint8_t *bytes, size_t size);
 std::string FormatReport(const Report &report, const std::string &fileName);
 
 // What an import's read does with the file at `path`, as the inspector
-// tells it.
-enum class ImportRead { Reads, Fails, Unreadable, TooLarge };
+// tells it. A pipe, socket or device is not opened again (OnceOnly): the
+// import has taken what it gave, and a named pipe whose writer has gone
+// would hold the open for ever.
+enum class ImportRead { Reads, Fails, Unreadable, TooLarge, OnceOnly };
 ImportRead ImportReadOf(const std::string &path);
 
 // The command: the arguments after "chunks". Exit status 0 when the

@@ -131,7 +131,8 @@ void ReportFailedImport(const std::string &file)
         std::fprintf(stderr, "vantrel: %s: the import failed; 'vantrel chunks %s' shows the file's chunks\n", name,
                      name);
         break;
-    case chunks::ImportRead::TooLarge: std::fprintf(stderr, "vantrel: %s: the import failed\n", name); break;
+    case chunks::ImportRead::TooLarge:
+    case chunks::ImportRead::OnceOnly: std::fprintf(stderr, "vantrel: %s: the import failed\n", name); break;
     }
 }
 

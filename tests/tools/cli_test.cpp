@@ -1,7 +1,13 @@
 // The command-line host as a person runs it: commands, exit statuses,
 // messages and the JSON it prints.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#if !defined(_WIN32)
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -257,6 +263,35 @@ TEST(Cli, OutputThatCannotBeWrittenExitsWithOne)
         EXPECT_EQ(WEXITSTATUS(st), 1) << form;
         EXPECT_EQ(err, "vantrel: the output could not be written\n") << form;
     }
+}
+
+// A named pipe whose library breaks: the message comes without the file
+// opened a second time, which would wait for ever for a writer that has
+// gone. A pipe whose library is whole imports it.
+TEST(Cli, ANamedPipeIsReadOnce)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel_pipe_XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string pipe = dir + "/lib.mli";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        const char *bytes; // octal escapes for printf(1)
+        int status;
+        std::string message;
+    } cases[] = {
+        {"\\252\\075\\377\\000\\000\\000", 1, "vantrel: " + pipe + ": the import failed\n"},
+        {"\\252\\075\\006\\000\\000\\000", 0, ""},
+    };
+    for (const auto &c : cases) {
+        const std::string cmd = std::string("(printf '") + c.bytes + "' >" + pipe + " &); timeout 60 \"" +
+                                VANTREL_BIN_DIR + "/vantrel\" import --no-prompt " + pipe + " </dev/null 2>&1 >/dev/null";
+        const CliRun r = vt::RunCommand(cmd);
+        EXPECT_EQ(r.status, c.status) << c.bytes;
+        EXPECT_EQ(r.out, c.message) << c.bytes;
+    }
+    std::remove(pipe.c_str());
+    rmdir(dir.c_str());
 }
 #endif
 
