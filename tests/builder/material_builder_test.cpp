@@ -1,5 +1,6 @@
 // The Standard material builder: scalar settings, their order, and the
 // eight map slots with their channels, amounts, masks and the composite.
+#include <algorithm>
 #include <optional>
 
 #include "builder_test_support.h"
@@ -402,6 +403,17 @@ TEST_F(MaterialSlots, DisabledSlotKeepsItsTextureAndAmount)
     }
 }
 
+// The material's calls of the given operations, each with its channel.
+std::vector<std::string> ChannelCalls(const MaterialState *m, const std::vector<std::string> &ops)
+{
+    std::vector<std::string> calls;
+    for (const auto &call : m->rec.calls) {
+        if (std::find(ops.begin(), ops.end(), call.op) != ops.end())
+            calls.push_back(call.op + " " + call.args.substr(0, call.args.find(',')));
+    }
+    return calls;
+}
+
 TEST_F(MaterialSlots, SlotsComeInAscendingOrderEachEndingWithItsSwitch)
 {
     TestRecord r;
@@ -411,15 +423,10 @@ TEST_F(MaterialSlots, SlotsComeInAscendingOrderEachEndingWithItsSwitch)
     r.Map(3, "BUMP.TGA");
     MaterialState *m = Build(r);
     ASSERT_NE(nullptr, m);
-    std::vector<std::string> switches;
-    for (const auto &call : m->rec.calls) {
-        if (call.op == "EnableMap" || call.op == "SetSubTexmap")
-            switches.push_back(call.op + " " + call.args.substr(0, call.args.find(',')));
-    }
     const std::vector<std::string> expected = {"SetSubTexmap 8", "EnableMap 8", "SetSubTexmap 2",
                                                "EnableMap 2",    "SetSubTexmap 5", "EnableMap 5",
                                                "SetSubTexmap 9", "EnableMap 9"};
-    EXPECT_EQ(expected, switches);
+    EXPECT_EQ(expected, ChannelCalls(m, {"EnableMap", "SetSubTexmap"}));
 }
 
 // A map slot's channel is given its amount before its texture; the
@@ -431,14 +438,9 @@ TEST_F(MaterialSlots, AmountBeforeTextureButForTheReflection)
     r.Map(7, "REFL.TGA");
     MaterialState *m = Build(r);
     ASSERT_NE(nullptr, m);
-    std::vector<std::string> calls;
-    for (const auto &call : m->rec.calls) {
-        if (call.op == "SetTexmapAmt" || call.op == "SetSubTexmap" || call.op == "EnableMap")
-            calls.push_back(call.op + " " + call.args.substr(0, call.args.find(',')));
-    }
     const std::vector<std::string> expected = {"SetTexmapAmt 2", "SetSubTexmap 2", "EnableMap 2",
                                                "SetSubTexmap 9", "SetTexmapAmt 9", "EnableMap 9"};
-    EXPECT_EQ(expected, calls);
+    EXPECT_EQ(expected, ChannelCalls(m, {"SetTexmapAmt", "SetSubTexmap", "EnableMap"}));
 }
 
 // --- Texture 1, texture 2 and the composite -----------------------------------------

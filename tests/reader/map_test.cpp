@@ -746,12 +746,28 @@ TEST_F(Maps, ReadersNeedARecord)
     readerScratch.currentRecord = saved;
 }
 
+// A record of the test's own as the reader's current record while it
+// lives; its slots are released and the reader's record given back when it
+// ends, also after a failed assertion.
+struct LocalRecord {
+    MaterialRecord record;
+    MaterialRecord *saved = readerScratch.currentRecord;
+    LocalRecord()
+    {
+        InitMaterialRecord(&record);
+        readerScratch.currentRecord = &record;
+    }
+    ~LocalRecord()
+    {
+        ReleaseMapSlots(&record);
+        readerScratch.currentRecord = saved;
+    }
+};
+
 TEST_F(Maps, ReadersOnALocalRecord)
 {
-    MaterialRecord record;
-    InitMaterialRecord(&record);
-    MaterialRecord *saved = readerScratch.currentRecord;
-    readerScratch.currentRecord = &record;
+    LocalRecord local;
+    MaterialRecord &record = local.record;
     ChunkWriter w;
     w.u16Chunk(0xA351, 0x0040).i16Chunk(0x0030, 10);
     vt::MemoryFile f(w.data());
@@ -763,7 +779,6 @@ TEST_F(Maps, ReadersOnALocalRecord)
     EXPECT_EQ(ReadMapChannel(f.get(), -1, 0), 0);
     ReleaseMapSlots(&record);
     EXPECT_EQ(record.maps[kBumpSlot], nullptr);
-    readerScratch.currentRecord = saved;
 }
 
 // A mask channel called directly: the slot is made and enabled, its
@@ -773,10 +788,8 @@ TEST_F(Maps, ReadersOnALocalRecord)
 // limit, and an identifier of no map parameter is passed over whole.
 TEST_F(Maps, MaskAndSubChunkReadersOnALocalRecord)
 {
-    MaterialRecord record;
-    InitMaterialRecord(&record);
-    MaterialRecord *saved = readerScratch.currentRecord;
-    readerScratch.currentRecord = &record;
+    LocalRecord local;
+    MaterialRecord &record = local.record;
     {
         ChunkWriter w;
         w.i16Chunk(0x0030, 10).u16Chunk(0xA351, 0x0008).strChunk(0xA300, "MASK.TGA");
@@ -819,8 +832,6 @@ TEST_F(Maps, MaskAndSubChunkReadersOnALocalRecord)
         vt::MemoryFile f(w.data());
         EXPECT_EQ(ReadMapSubChunk(f.get(), 0xA300, &params), 0);
     }
-    ReleaseMapSlots(&record);
-    readerScratch.currentRecord = saved;
 }
 
 } // namespace
