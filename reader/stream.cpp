@@ -60,8 +60,11 @@ int EndsInStream() { return passedTheEnd ? ReadFailed() : 1; }
 int SkipChunkBody(FILE *f, const ChunkHeader &h)
 {
     const uint32_t body = h.length - kChunkHeaderSize;
+    if (body == 0)
+        return 1;
     // A body inside the stream's buffer is passed over there: a seek would
-    // cost the C library a system call even inside its buffer.
+    // cost the C library a system call even inside its buffer (and throw
+    // the buffer away).
     if (InBuffer(f, body)) {
         PassBuffered(f, body);
         return 1;

@@ -1,4 +1,5 @@
 // The stream primitives: headers, skipping, peeking, strings, long seeks.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,66 @@ TEST(SkipChunk, HeaderOnlyChunk)
     EXPECT_EQ(SkipChunk(f.get()), 1);
     EXPECT_EQ(std::ftell(f.get()), 6);
 }
+
+#if defined(__GLIBC__)
+// A stream over bytes in memory that counts the seeks asked of it.
+struct CountedStream {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    int seeks = 0;
+};
+
+ssize_t CountedRead(void *cookie, char *buffer, size_t n)
+{
+    auto *s = static_cast<CountedStream *>(cookie);
+    n = std::min(n, s->bytes.size() - s->at);
+    std::memcpy(buffer, s->bytes.data() + s->at, n);
+    s->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+int CountedSeek(void *cookie, off64_t *offset, int whence)
+{
+    auto *s = static_cast<CountedStream *>(cookie);
+    ++s->seeks;
+    const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off64_t>(s->at)
+                                                                      : static_cast<off64_t>(s->bytes.size());
+    if (base + *offset < 0)
+        return -1;
+    s->at = std::min(static_cast<size_t>(base + *offset), s->bytes.size());
+    *offset = static_cast<off64_t>(s->at);
+    return 0;
+}
+
+// Header-only chunks are passed over without a seek, which would cost a
+// system call and the stream's buffer for each of them, wherever they
+// fall against the buffer: the walk of a library of many of them reads
+// its file once.
+class Skipping : public rt::ReaderTest {};
+
+TEST_F(Skipping, HeaderOnlyChunksTakeNoSeek)
+{
+    constexpr int kChunks = 2000;
+    ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF).name("EMPTY");
+    for (int i = 0; i < kChunks; ++i)
+        w.begin(0x1234).end();
+    w.end().end();
+    for (size_t buffer : {size_t(7), size_t(64), size_t(4096)}) {
+        CountedStream s{w.data()};
+        FILE *f = fopencookie(&s, "rb", cookie_io_functions_t{CountedRead, nullptr, CountedSeek, nullptr});
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(setvbuf(f, nullptr, _IOFBF, buffer), 0);
+        rt::Captured().clear();
+        EXPECT_EQ(ParseChunk(f, nullptr), 1) << buffer;
+        ASSERT_EQ(rt::Captured().size(), 1u) << buffer;
+        EXPECT_STREQ(rt::Captured()[0].record.name, "EMPTY");
+        EXPECT_EQ(s.at, s.bytes.size()) << buffer;
+        EXPECT_LT(s.seeks, 10) << buffer << "-byte buffer";
+        std::fclose(f);
+    }
+}
+#endif
 
 TEST(SkipChunk, ShortHeaderFails)
 {
