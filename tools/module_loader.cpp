@@ -19,6 +19,20 @@ template <typename Fn> Fn Find(void *handle, const char *name)
     return reinterpret_cast<Fn>(dlsym(handle, name));
 #endif
 }
+
+// The module is a file: a bare name is the one in the current folder, not
+// one the platform's loader would look for along its library search path.
+std::string FilePath(const std::string &path)
+{
+#if defined(_WIN32)
+    if (path.find_first_of("/\\:") == std::string::npos)
+        return ".\\" + path;
+#else
+    if (path.find('/') == std::string::npos)
+        return "./" + path;
+#endif
+    return path;
+}
 } // namespace
 
 PluginModule::~PluginModule() { Unload(); }
@@ -26,14 +40,15 @@ PluginModule::~PluginModule() { Unload(); }
 bool PluginModule::Load(const std::string &path)
 {
     Unload();
+    const std::string file = FilePath(path);
 #if defined(_WIN32)
-    handle_ = reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
+    handle_ = reinterpret_cast<void *>(LoadLibraryA(file.c_str()));
     if (!handle_) {
         error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
 #else
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char *why = dlerror();
         error_ = "cannot load " + path + (why ? std::string(": ") + why : std::string());

@@ -145,6 +145,29 @@ TEST(Cli, AMissingModuleIsNamed)
 }
 
 #if !defined(_WIN32)
+// A module named without a folder is the file of that name in the current
+// folder: the module of this build from its own folder, and no library of
+// the system's search path (the C library is on it, not in that folder).
+TEST(Cli, AModuleNamedAloneIsTheFileInTheCurrentFolder)
+{
+    vt::TempFile lib(Red());
+    const struct {
+        const char *module;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"Vantrel.dli", 0, "\"RED\""},
+        {"libc.so.6", 1, "vantrel: cannot load libc.so.6: "},
+    };
+    for (const auto &c : cases) {
+        const std::string cmd = std::string("cd \"") + VANTREL_BIN_DIR + "\" && ./vantrel import --no-prompt --module " +
+                                c.module + " " + lib.path() + " </dev/null 2>&1";
+        const CliRun r = vt::RunCommand(cmd);
+        EXPECT_EQ(r.status, c.status) << c.module << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.module << "\n" << r.out;
+    }
+}
+
 // A shared library that loads but is no plug-in: the host's own.
 TEST(Cli, ALibraryWithoutTheExportsIsRefused)
 {
