@@ -118,6 +118,7 @@ void InstallDialogResponder(const DialogAnswer &answer)
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -141,17 +142,18 @@ constexpr uint32_t SS_CENTER_STYLE = 0x1;
 constexpr uint32_t SS_RIGHT_STYLE = 0x2;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_END_OF_INPUT = -1;
+constexpr int KEY_WENT_ON = -2; // no key: the program went on after a stop
 
 // The terminal's settings from before raw mode, given back when the dialog
-// ends, or by a signal that ends the program from outside while the
-// terminal is raw (SIGTERM, SIGHUP: Ctrl-C and Ctrl-Backslash arrive as
-// keys), which then ends the program as it would have. A signal the program
-// was started with ignored stays ignored.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
-constexpr size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+// ends, or by a signal from outside while the terminal is raw (Ctrl-C,
+// Ctrl-\\ and Ctrl-Z arrive as keys): one that ends the program then ends
+// it as it would have; one that stops it (SIGTSTP) stops it, and when it
+// goes on (SIGCONT, also after a stop it could not catch) the terminal is
+// made raw again and the dialog drawn again. A signal the program was
+// started with ignored stays ignored.
 termios settingsBeforeRaw{};
-struct sigaction actionsBeforeRaw[kEndingSignalCount];
-bool caught[kEndingSignalCount];
+termios rawSettings{};
+volatile sig_atomic_t wentOn = 0; // set when the program went on after a stop
 
 void GiveBackSettingsAndEnd(int sig)
 {
@@ -160,31 +162,80 @@ void GiveBackSettingsAndEnd(int sig)
     raise(sig);
 }
 
-// Keeps the terminal's settings (a copy in *now) and catches the ending
-// signals; false when the settings cannot be read.
-bool KeepSettingsAndCatchEndingSignals(termios *now)
+void GiveBackSettingsAndStop(int sig)
+{
+    const int savedErrno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw);
+    struct sigaction stop {}, self {};
+    stop.sa_handler = SIG_DFL;
+    sigaction(sig, &stop, &self);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig); // stopped here until SIGCONT (a group with no shell to go on is not stopped)
+    sigaction(sig, &self, nullptr);
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+    wentOn = 1;
+    errno = savedErrno;
+}
+
+void MakeRawAgain(int)
+{
+    const int savedErrno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+    wentOn = 1;
+    errno = savedErrno;
+}
+
+struct CaughtSignal {
+    int sig;
+    void (*handler)(int);
+};
+constexpr CaughtSignal kCaughtSignals[] = {
+    {SIGTERM, GiveBackSettingsAndEnd}, {SIGHUP, GiveBackSettingsAndEnd},  {SIGINT, GiveBackSettingsAndEnd},
+    {SIGQUIT, GiveBackSettingsAndEnd}, {SIGALRM, GiveBackSettingsAndEnd}, {SIGUSR1, GiveBackSettingsAndEnd},
+    {SIGUSR2, GiveBackSettingsAndEnd}, {SIGTSTP, GiveBackSettingsAndStop}, {SIGCONT, MakeRawAgain},
+};
+constexpr size_t kCaughtSignalCount = sizeof kCaughtSignals / sizeof kCaughtSignals[0];
+struct sigaction actionsBeforeRaw[kCaughtSignalCount];
+bool caught[kCaughtSignalCount];
+
+// Keeps the terminal's settings (a copy in *now); false when they cannot
+// be read.
+bool KeepSettings(termios *now)
 {
     if (tcgetattr(STDIN_FILENO, &settingsBeforeRaw) != 0)
         return false;
     *now = settingsBeforeRaw;
-    for (size_t i = 0; i < kEndingSignalCount; ++i) {
+    return true;
+}
+
+// Takes *raw as the terminal's raw settings and catches the signals above.
+void CatchSignals(const termios &raw)
+{
+    rawSettings = raw;
+    wentOn = 0;
+    for (size_t i = 0; i < kCaughtSignalCount; ++i) {
+        const int sig = kCaughtSignals[i].sig;
         caught[i] = false;
         struct sigaction current {};
-        if (sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
             continue;
-        struct sigaction giveBack {};
-        giveBack.sa_handler = GiveBackSettingsAndEnd;
-        sigfillset(&giveBack.sa_mask);
-        caught[i] = sigaction(kEndingSignals[i], &giveBack, &actionsBeforeRaw[i]) == 0;
+        struct sigaction handler {};
+        handler.sa_handler = kCaughtSignals[i].handler;
+        sigfillset(&handler.sa_mask);
+        if (sig == SIGTSTP)
+            sigdelset(&handler.sa_mask, SIGCONT); // goes on inside the stop
+        caught[i] = sigaction(sig, &handler, &actionsBeforeRaw[i]) == 0;
     }
-    return true;
 }
 
 void GiveBackSettingsAndSignals()
 {
-    for (size_t i = 0; i < kEndingSignalCount; ++i)
+    for (size_t i = 0; i < kCaughtSignalCount; ++i)
         if (caught[i])
-            sigaction(kEndingSignals[i], &actionsBeforeRaw[i], nullptr);
+            sigaction(kCaughtSignals[i].sig, &actionsBeforeRaw[i], nullptr);
     tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw);
 }
 
@@ -358,7 +409,14 @@ public:
         EnterRaw();
         Draw(d);
         for (;;) {
-            std::optional<UserAction> a = KeyAction(d, ReadKey());
+            const int key = ReadKey();
+            if (key == KEY_WENT_ON) {
+                // Drawn afresh below what the shell printed meanwhile.
+                drawnLines_ = 0;
+                Draw(d);
+                continue;
+            }
+            std::optional<UserAction> a = KeyAction(d, key);
             if (!a)
                 continue;
             const bool ok = a->kind == UserAction::Kind::Enter ||
@@ -379,11 +437,12 @@ private:
     void EnterRaw()
     {
         termios t;
-        if (raw_ || !KeepSettingsAndCatchEndingSignals(&t))
+        if (raw_ || !KeepSettings(&t))
             return;
         t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
+        CatchSignals(t);
         raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
         if (!raw_)
             GiveBackSettingsAndSignals();
@@ -416,7 +475,8 @@ private:
     }
 
     // One key from standard input. An escape sequence (an arrow key) reads
-    // as 0, the end of input as KEY_END_OF_INPUT.
+    // as 0, the end of input as KEY_END_OF_INPUT, a stop and going on as
+    // KEY_WENT_ON.
     static int ReadKey()
     {
         const int key = ReadByte(-1);
@@ -439,7 +499,9 @@ private:
     }
 
     // A byte of standard input, waiting at most ms milliseconds (-1: as
-    // long as it takes); -1 when none came.
+    // long as it takes, also on input that does not block, and through
+    // signals); -1 when none came, KEY_WENT_ON after a stop when waiting
+    // as long as it takes.
     static int ReadByte(int ms)
     {
         if (ms >= 0) {
@@ -447,8 +509,24 @@ private:
             if (poll(&p, 1, ms) != 1 || !(p.revents & POLLIN))
                 return -1;
         }
-        unsigned char ch = 0;
-        return read(STDIN_FILENO, &ch, 1) == 1 ? ch : -1;
+        for (;;) {
+            if (ms < 0 && wentOn) {
+                wentOn = 0;
+                return KEY_WENT_ON;
+            }
+            unsigned char ch = 0;
+            const ssize_t n = read(STDIN_FILENO, &ch, 1);
+            if (n == 1)
+                return ch;
+            if (n == 0 || ms >= 0)
+                return -1;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p{STDIN_FILENO, POLLIN, 0};
+                poll(&p, 1, -1);
+            } else if (errno != EINTR) {
+                return -1;
+            }
+        }
     }
 
     FILE *out_ = nullptr;

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -99,9 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
 // vantrel on a pseudo-terminal: what it draws there, and keys typed in it.
 class Terminal {
 public:
-    // With `ignoreHangUp` the program starts with SIGHUP ignored, so that
-    // a hang-up reaches it as the end of its input.
-    explicit Terminal(const std::string &file, bool ignoreHangUp = false)
+    // How the program starts: with SIGHUP ignored, so that a hang-up
+    // reaches it as the end of its input; with its input set not to block.
+    enum Start { kPlain = 0, kIgnoreHangUp = 1, kNonBlockingInput = 2 };
+
+    explicit Terminal(const std::string &file, int start = kPlain)
     {
         char tmpl[] = "/tmp/vantrel-tty-XXXXXX";
         const int fd = mkstemp(tmpl);
@@ -113,8 +116,10 @@ public:
             // The JSON goes to a file; the terminal shows only the dialog.
             const int out = open(outPath_.c_str(), O_WRONLY | O_TRUNC);
             dup2(out, STDOUT_FILENO);
-            if (ignoreHangUp)
+            if (start & kIgnoreHangUp)
                 signal(SIGHUP, SIG_IGN);
+            if (start & kNonBlockingInput)
+                fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
             execl(kVantrel.c_str(), "vantrel", "import", "--json", file.c_str(),
                   static_cast<char *>(nullptr));
             _exit(127);
@@ -168,6 +173,26 @@ public:
     {
         termios t{};
         return slave_ >= 0 && tcgetattr(slave_, &t) == 0 ? t.c_lflag : 0;
+    }
+
+    // Sets the terminal's line settings from outside, as a shell does for
+    // itself while a program it runs is stopped.
+    void SetLocalModes(tcflag_t modes) const
+    {
+        termios t{};
+        if (slave_ >= 0 && tcgetattr(slave_, &t) == 0) {
+            t.c_lflag = modes;
+            tcsetattr(slave_, TCSANOW, &t);
+        }
+    }
+
+    // Whether the program is still running (neither ended nor stopped),
+    // leaving its status to Wait.
+    bool Running() const
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
     }
 
     void Signal(int sig) const { kill(pid_, sig); }
@@ -328,7 +353,7 @@ TEST(DialogAtTerminal, ASignalGivesTheTerminalBackItsSettings)
 {
     constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
     vt::TempFile file(Library());
-    for (int sig : {SIGTERM, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGALRM, SIGUSR1}) {
         Terminal tty(file.path());
         ASSERT_TRUE(tty.Started());
         ASSERT_EQ(tty.LocalModes() & kLineModes, kLineModes);
@@ -341,12 +366,51 @@ TEST(DialogAtTerminal, ASignalGivesTheTerminalBackItsSettings)
     }
 }
 
+// Stopped from outside and then going on, the program makes the terminal
+// raw again, whatever was done with it meanwhile, and draws the dialog
+// again; a stop it is asked for (SIGTSTP) gives the settings back first.
+TEST(DialogAtTerminal, AfterAStopTheDialogGoesOn)
+{
+    constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
+    vt::TempFile file(Library());
+    Terminal tty(file.path());
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.Signal(SIGSTOP);
+    tty.SetLocalModes(tty.LocalModes() | kLineModes);
+    tty.Signal(SIGCONT);
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << "drawn again\n" << tty.Plain();
+    EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again";
+    // Here no shell can go on with a stopped program, so the system does
+    // not stop it for SIGTSTP: the program goes on at once.
+    tty.Signal(SIGTSTP);
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << "drawn again\n" << tty.Plain();
+    EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again";
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+    EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes);
+}
+
+// Input that does not block is waited for, not taken for its end.
+TEST(DialogAtTerminal, InputThatDoesNotBlockIsWaitedFor)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kNonBlockingInput);
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(tty.Running()) << tty.Plain();
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+    EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":1}");
+}
+
 // A hang-up that the program ignores ends its input, which cancels the
 // dialog.
 TEST(DialogAtTerminal, AHangUpItIgnoresCancels)
 {
     vt::TempFile file(Library());
-    Terminal tty(file.path(), /*ignoreHangUp=*/true);
+    Terminal tty(file.path(), Terminal::kIgnoreHangUp);
     ASSERT_TRUE(tty.Started());
     ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
     tty.HangUp();
