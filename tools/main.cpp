@@ -14,6 +14,12 @@
 #include "tools/module_loader.h"
 #include "tools/output.h"
 
+#if !defined(_WIN32)
+#  include <cerrno>
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
+
 namespace {
 
 const char kUsage[] =
@@ -178,7 +184,6 @@ int RunImport(int argc, char **argv)
     const standin::ConfirmedOptions options = standin::LastConfirmedOptions();
     if (cmd.json) {
         standin::WriteStateJson(stdout, session, runs, options);
-        std::fputc('\n', stdout);
     } else {
         const std::string out = standin::StateSummary(session, runs, options);
         std::fwrite(out.data(), 1, out.size(), stdout);
@@ -186,10 +191,26 @@ int RunImport(int argc, char **argv)
     return OutputWritten(allOk ? 0 : 1);
 }
 
+#if !defined(_WIN32)
+// A standard stream the program was started without is held by /dev/null,
+// open for reading only: what is written to it fails, as it would have, and
+// no file the program opens (a library, the terminal) takes its number and
+// receives the output meant for it.
+void HoldClosedStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", O_RDONLY); // the lowest number free: fd
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+#if !defined(_WIN32)
+    HoldClosedStandardStreams();
+#endif
     if (argc < 2)
         return UsageError("no command given");
     const std::string command = argv[1];

@@ -101,8 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
 class Terminal {
 public:
     // How the program starts: with SIGHUP ignored, so that a hang-up
-    // reaches it as the end of its input; with its input set not to block.
-    enum Start { kPlain = 0, kIgnoreHangUp = 1, kNonBlockingInput = 2 };
+    // reaches it as the end of its input; with its input set not to block;
+    // without a standard output.
+    enum Start { kPlain = 0, kIgnoreHangUp = 1, kNonBlockingInput = 2, kNoOutput = 4 };
 
     explicit Terminal(const std::string &file, int start = kPlain)
     {
@@ -116,6 +117,9 @@ public:
             // The JSON goes to a file; the terminal shows only the dialog.
             const int out = open(outPath_.c_str(), O_WRONLY | O_TRUNC);
             dup2(out, STDOUT_FILENO);
+            close(out);
+            if (start & kNoOutput)
+                close(STDOUT_FILENO);
             if (start & kIgnoreHangUp)
                 signal(SIGHUP, SIG_IGN);
             if (start & kNonBlockingInput)
@@ -403,6 +407,21 @@ TEST(DialogAtTerminal, InputThatDoesNotBlockIsWaitedFor)
     tty.Type("\r");
     EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
     EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":1}");
+}
+
+// Started without a standard output, the program writes its output
+// nowhere and says it could not: the terminal it opened for the dialog
+// does not take the place of the output.
+TEST(DialogAtTerminal, WithoutAnOutputTheTerminalGetsNone)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kNoOutput);
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
+    EXPECT_EQ(tty.Plain().find("\"imports\""), std::string::npos) << tty.Plain();
+    EXPECT_NE(tty.Plain().find("vantrel: the output could not be written"), std::string::npos) << tty.Plain();
 }
 
 // A hang-up that the program ignores ends its input, which cancels the
