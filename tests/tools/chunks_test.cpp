@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "support/cli_runner.h"
 #include "support/fixtures.h"
 #include "tools/chunks.h"
+
+#if !defined(_WIN32)
+#  include <unistd.h>
+#endif
 
 namespace {
 
@@ -408,9 +413,49 @@ TEST(ChunksCommand, AFailedImportPointsToIt)
     vt::TempFile file(Cut(vt::SmallestFixture().bytes, 25));
     const CliRun r = Vantrel("import --no-prompt " + file.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("vantrel: " + file.path() + ": the import failed; 'vantrel chunks " + file.path() + "'"),
+    EXPECT_NE(r.out.find("vantrel: " + file.path() + ": the import failed; to see its chunks: vantrel chunks " +
+                         file.path() + "\n"),
               std::string::npos)
         << r.out;
 }
+
+#if !defined(_WIN32)
+// The command the message suggests works as it stands, typed at the shell,
+// for a name that starts with a dash or holds what the shell would take
+// apart.
+TEST(ChunksCommand, TheSuggestedCommandWorksForAnyName)
+{
+    const std::vector<uint8_t> cut = Cut(vt::SmallestFixture().bytes, 25);
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel_names_XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    for (const std::string name : {"-cut.mli", "my lib.mli", "it's $HOME; *.mli", "plain.mli"}) {
+        const std::string path = dir + "/" + name;
+        FILE *f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(cut.data(), 1, cut.size(), f);
+        std::fclose(f);
+        // Run from the folder, so that the name stands alone.
+        const std::string bin = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\"";
+        std::string quoted = "'";
+        for (char ch : name)
+            quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        quoted += "'";
+        const CliRun r =
+            vt::RunCommand("cd '" + dir + "' && " + bin + " import --no-prompt -- " + quoted + " 2>&1 >/dev/null");
+        EXPECT_EQ(r.status, 1) << name;
+        const std::string lead = "to see its chunks: vantrel chunks ";
+        const size_t at = r.out.find(lead);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::string suggested = r.out.substr(at + lead.size(), r.out.find('\n', at) - at - lead.size());
+        const CliRun shown = vt::RunCommand("cd '" + dir + "' && " + bin + " chunks " + suggested + " 2>&1");
+        EXPECT_EQ(shown.status, 1) << name << ": " << suggested << "\n" << shown.out;
+        EXPECT_NE(shown.out.find(name + ": " + std::to_string(cut.size()) + " bytes"), std::string::npos)
+            << name << ": " << suggested << "\n" << shown.out;
+        std::remove(path.c_str());
+    }
+    rmdir(dir.c_str());
+}
+#endif
 
 } // namespace
