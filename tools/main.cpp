@@ -215,6 +215,22 @@ int RunImport(int argc, char **argv)
     return OutputWritten(allOk ? 0 : 1);
 }
 
+bool IsHelp(const std::string &a) { return a == "--help" || a == "-h" || a == "help"; }
+bool IsCommand(const std::string &a) { return a == "import" || a == "chunks"; }
+
+// Whether a command's options ask for the help (before any "--").
+bool AsksForHelp(int argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--")
+            return false;
+        if (a == "--help" || a == "-h")
+            return true;
+    }
+    return false;
+}
+
 #if !defined(_WIN32)
 // A standard stream the program was started without is held by /dev/null,
 // open for reading only: what is written to it fails, as it would have, and
@@ -238,7 +254,7 @@ int main(int argc, char **argv)
     if (argc < 2)
         return UsageError("no command given");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (IsHelp(command) || (IsCommand(command) && AsksForHelp(argc - 2, argv + 2))) {
         std::fputs(kUsage, stdout);
         return OutputWritten(0);
     }

@@ -80,11 +80,18 @@ TEST(Cli, EveryDialogOfARunIsAnswered)
 }
 #endif
 
+// The help, asked for alone or among a command's options (but not as a
+// file after "--").
 TEST(Cli, HelpExitsWithZero)
 {
-    const CliRun r = Vantrel("--help");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("usage: vantrel import"), std::string::npos);
+    for (const char *args : {"--help", "-h", "help", "import --help", "import --json -h x.mli", "chunks x.mli --help"}) {
+        const CliRun r = Vantrel(args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_NE(r.out.find("usage: vantrel import"), std::string::npos) << args;
+    }
+    const CliRun file = Vantrel("import --no-prompt -- --help");
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.out.find("usage:"), std::string::npos);
 }
 
 TEST(Cli, AMissingFileFailsWithAOneLineMessage)
