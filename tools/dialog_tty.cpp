@@ -162,6 +162,19 @@ void GiveBackSettingsAndEnd(int sig)
     raise(sig);
 }
 
+// Makes the terminal raw again, and has the dialog drawn again, when the
+// program has the terminal (in the foreground). In the background it would
+// change the settings and the screen under the shell: there it reads on,
+// which stops it until it is brought to the foreground, when SIGCONT comes
+// again.
+void MakeRawIfInForeground()
+{
+    if (tcgetpgrp(STDIN_FILENO) != getpgrp())
+        return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+    wentOn = 1;
+}
+
 void GiveBackSettingsAndStop(int sig)
 {
     const int savedErrno = errno;
@@ -175,16 +188,14 @@ void GiveBackSettingsAndStop(int sig)
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(sig); // stopped here until SIGCONT (a group with no shell to go on is not stopped)
     sigaction(sig, &self, nullptr);
-    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
-    wentOn = 1;
+    MakeRawIfInForeground();
     errno = savedErrno;
 }
 
 void MakeRawAgain(int)
 {
     const int savedErrno = errno;
-    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
-    wentOn = 1;
+    MakeRawIfInForeground();
     errno = savedErrno;
 }
 

@@ -102,8 +102,11 @@ class Terminal {
 public:
     // How the program starts: with SIGHUP ignored, so that a hang-up
     // reaches it as the end of its input; with its input set not to block;
-    // without a standard output.
-    enum Start { kPlain = 0, kIgnoreHangUp = 1, kNonBlockingInput = 2, kNoOutput = 4 };
+    // without a standard output; as a job of a small shell of the test's
+    // own, which can take the terminal from it and give it back (ToShell,
+    // ToProgram), so that the program can be stopped and go on in the
+    // background.
+    enum Start { kPlain = 0, kIgnoreHangUp = 1, kNonBlockingInput = 2, kNoOutput = 4, kAsAJob = 8 };
 
     explicit Terminal(const std::string &file, int start = kPlain)
     {
@@ -112,6 +115,9 @@ public:
         if (fd >= 0)
             close(fd);
         outPath_ = tmpl;
+        int orders[2] = {-1, -1}, answers[2] = {-1, -1};
+        if ((start & kAsAJob) && (pipe(orders) != 0 || pipe(answers) != 0))
+            return;
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
             // The JSON goes to a file; the terminal shows only the dialog.
@@ -124,14 +130,41 @@ public:
                 signal(SIGHUP, SIG_IGN);
             if (start & kNonBlockingInput)
                 fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+            if (start & kAsAJob)
+                RunAsAJob(file, orders[0], answers[1]);
             execl(kVantrel.c_str(), "vantrel", "import", "--json", file.c_str(),
                   static_cast<char *>(nullptr));
             _exit(127);
+        }
+        if (start & kAsAJob) {
+            close(orders[0]);
+            close(answers[1]);
+            orders_ = orders[1];
+            answers_ = answers[0];
+            if (pid_ > 0 && read(answers_, &program_, sizeof program_) != sizeof program_)
+                program_ = -1;
+        } else {
+            program_ = pid_;
         }
         // The terminal's settings stay readable from here, whatever the
         // program does with them.
         if (pid_ > 0)
             slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    }
+
+    // As a shell does: the terminal to the shell, and the stopped program
+    // goes on in the background (bg); the terminal to the program, and it
+    // goes on in the foreground (fg).
+    void ToShell() const { (void)!write(orders_, "b", 1); }
+    void ToProgram() const { (void)!write(orders_, "f", 1); }
+
+    // Whether the program is stopped, as a shell sees it (false after a
+    // generous while).
+    bool WaitForStop() const
+    {
+        char state = 0;
+        (void)!write(orders_, "s", 1);
+        return read(answers_, &state, 1) == 1 && state == 'T';
     }
     ~Terminal()
     {
@@ -143,6 +176,10 @@ public:
             close(master_);
         if (slave_ >= 0)
             close(slave_);
+        if (orders_ >= 0)
+            close(orders_);
+        if (answers_ >= 0)
+            close(answers_);
         unlink(outPath_.c_str());
     }
 
@@ -199,7 +236,7 @@ public:
                info.si_pid == 0;
     }
 
-    void Signal(int sig) const { kill(pid_, sig); }
+    void Signal(int sig) const { kill(program_, sig); }
 
     // The terminal's other end closed, as when its window goes away.
     void HangUp()
@@ -252,7 +289,66 @@ public:
     }
 
 private:
+    // The shell: runs the program in a process group of its own with the
+    // terminal, and answers the test's orders on `orders` ('b', 'f', 's')
+    // until the program ends, then ends with its status.
+    static void RunAsAJob(const std::string &file, int orders, int answers)
+    {
+        signal(SIGTTOU, SIG_IGN); // takes the terminal back from the background
+        int go[2];
+        if (pipe(go) != 0)
+            _exit(127);
+        const pid_t program = fork();
+        if (program == 0) {
+            char ready;
+            close(go[1]);
+            if (read(go[0], &ready, 1) != 1)
+                _exit(127);
+            signal(SIGTTOU, SIG_DFL);
+            execl(kVantrel.c_str(), "vantrel", "import", "--json", file.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        setpgid(program, program);
+        tcsetpgrp(STDIN_FILENO, program);
+        (void)!write(go[1], "g", 1);
+        (void)!write(answers, &program, sizeof program);
+        fcntl(orders, F_SETFL, O_NONBLOCK);
+        bool stopped = false;
+        for (;;) {
+            int st = 0;
+            const pid_t w = waitpid(program, &st, WNOHANG | WUNTRACED);
+            if (w == program && !WIFSTOPPED(st))
+                _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+            if (w == program)
+                stopped = true;
+            char order;
+            if (read(orders, &order, 1) == 1) {
+                if (order == 'b') {
+                    tcsetpgrp(STDIN_FILENO, getpgrp());
+                    stopped = false;
+                    kill(-program, SIGCONT);
+                } else if (order == 'f') {
+                    tcsetpgrp(STDIN_FILENO, program);
+                    stopped = false;
+                    kill(-program, SIGCONT);
+                } else if (order == 's') {
+                    for (int i = 0; i < 3000 && !stopped; ++i) {
+                        if (waitpid(program, &st, WUNTRACED | WNOHANG) == program && WIFSTOPPED(st))
+                            stopped = true;
+                        else
+                            usleep(10000);
+                    }
+                    (void)!write(answers, stopped ? "T" : "R", 1);
+                }
+            }
+            usleep(5000);
+        }
+    }
+
     pid_t pid_ = -1;
+    pid_t program_ = -1;
+    int orders_ = -1;
+    int answers_ = -1;
     int master_ = -1;
     int slave_ = -1;
     int status_ = -1;
@@ -388,6 +484,32 @@ TEST(DialogAtTerminal, AfterAStopTheDialogGoesOn)
     // Here no shell can go on with a stopped program, so the system does
     // not stop it for SIGTSTP: the program goes on at once.
     tty.Signal(SIGTSTP);
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << "drawn again\n" << tty.Plain();
+    EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again";
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+    EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes);
+}
+
+// Stopped as a shell's job and sent on in the background, the program
+// leaves the terminal to the shell with the settings it gave back; brought
+// to the foreground, it makes the terminal raw and draws the dialog again.
+TEST(DialogAtTerminal, InTheBackgroundTheTerminalIsLeftAlone)
+{
+    constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kAsAJob);
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_EQ(tty.LocalModes() & kLineModes, 0u) << "keys are read raw";
+    tty.Signal(SIGTSTP);
+    ASSERT_TRUE(tty.WaitForStop());
+    EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes) << "given back for the stop";
+    tty.ToShell();
+    // In the background it reads the terminal and is stopped for that.
+    ASSERT_TRUE(tty.WaitForStop());
+    EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes) << "left to the shell";
+    tty.ToProgram();
     ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << "drawn again\n" << tty.Plain();
     EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again";
     tty.Type("\r");
