@@ -496,7 +496,7 @@ private:
         // A lone Escape, or the start of a sequence whose next byte follows
         // at once: ESC [ parameters final, or ESC O letter.
         const int second = ReadByte(30);
-        if (second < 0)
+        if (second < 0 || second == KEY_ESCAPE) // Escape pressed twice at once is Escape
             return KEY_ESCAPE;
         if (second == '[') {
             int b;

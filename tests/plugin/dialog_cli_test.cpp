@@ -434,6 +434,18 @@ TEST(DialogAtTerminal, TheLastNumberIsCancel)
     EXPECT_NE(tty.Plain().find("Cancel\n"), std::string::npos) << tty.Plain();
 }
 
+// Escape pressed twice in quick succession cancels as once.
+TEST(DialogAtTerminal, EscapeTwiceAtOnceCancels)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path());
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.Type("\x1b\x1b");
+    EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
+    EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
+}
+
 TEST(DialogAtTerminal, EscapeCancelsButAnArrowKeyDoesNothing)
 {
     vt::TempFile file(Library());
