@@ -459,11 +459,13 @@ TEST(DialogAtTerminal, EscapeCancelsButAnArrowKeyDoesNothing)
     EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
 }
 
+// The terminal's settings that raw mode takes away.
+constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
+
 // Ended from outside while it waits for a key, the program gives the
 // terminal back the settings it found.
 TEST(DialogAtTerminal, ASignalGivesTheTerminalBackItsSettings)
 {
-    constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
     vt::TempFile file(Library());
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGALRM, SIGUSR1}) {
         Terminal tty(file.path());
@@ -478,12 +480,26 @@ TEST(DialogAtTerminal, ASignalGivesTheTerminalBackItsSettings)
     }
 }
 
+// After the program went on: the dialog drawn again on a raw terminal.
+void ExpectDrawnAgainRaw(Terminal &tty, const char *after)
+{
+    EXPECT_TRUE(tty.WaitFor("Esc or q: Cancel")) << "drawn again after " << after << "\n" << tty.Plain();
+    EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again after " << after;
+}
+
+// Enter confirms the dialog, and the terminal has its line settings back.
+void ExpectEnterConfirms(Terminal &tty)
+{
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+    EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes);
+}
+
 // Stopped from outside and then going on, the program makes the terminal
 // raw again, whatever was done with it meanwhile, and draws the dialog
 // again; a stop it is asked for (SIGTSTP) gives the settings back first.
 TEST(DialogAtTerminal, AfterAStopTheDialogGoesOn)
 {
-    constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
     vt::TempFile file(Library());
     Terminal tty(file.path());
     ASSERT_TRUE(tty.Started());
@@ -491,16 +507,12 @@ TEST(DialogAtTerminal, AfterAStopTheDialogGoesOn)
     tty.Signal(SIGSTOP);
     tty.SetLocalModes(tty.LocalModes() | kLineModes);
     tty.Signal(SIGCONT);
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << "drawn again\n" << tty.Plain();
-    EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again";
+    ExpectDrawnAgainRaw(tty, "SIGSTOP and SIGCONT");
     // Here no shell can go on with a stopped program, so the system does
     // not stop it for SIGTSTP: the program goes on at once.
     tty.Signal(SIGTSTP);
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << "drawn again\n" << tty.Plain();
-    EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again";
-    tty.Type("\r");
-    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
-    EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes);
+    ExpectDrawnAgainRaw(tty, "SIGTSTP");
+    ExpectEnterConfirms(tty);
 }
 
 // Stopped as a shell's job and sent on in the background, the program
@@ -508,7 +520,6 @@ TEST(DialogAtTerminal, AfterAStopTheDialogGoesOn)
 // to the foreground, it makes the terminal raw and draws the dialog again.
 TEST(DialogAtTerminal, InTheBackgroundTheTerminalIsLeftAlone)
 {
-    constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
     vt::TempFile file(Library());
     Terminal tty(file.path(), Terminal::kAsAJob);
     ASSERT_TRUE(tty.Started());
@@ -522,11 +533,8 @@ TEST(DialogAtTerminal, InTheBackgroundTheTerminalIsLeftAlone)
     ASSERT_TRUE(tty.WaitForStop());
     EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes) << "left to the shell";
     tty.ToProgram();
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << "drawn again\n" << tty.Plain();
-    EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again";
-    tty.Type("\r");
-    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
-    EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes);
+    ExpectDrawnAgainRaw(tty, "coming to the foreground");
+    ExpectEnterConfirms(tty);
 }
 
 // Input that does not block is waited for, not taken for its end.
