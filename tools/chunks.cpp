@@ -164,7 +164,11 @@ std::string FloatComponent(float v)
 
 class Walker {
 public:
-    Walker(const uint8_t *bytes, size_t size) : bytes_(bytes), size_(size) { r_.fileSize = size; }
+    Walker(const uint8_t *bytes, size_t size, bool keepLines)
+        : bytes_(bytes), size_(size), keepLines_(keepLines)
+    {
+        r_.fileSize = size;
+    }
 
     Report Run()
     {
@@ -204,16 +208,21 @@ private:
         return r_;
     }
 
+    // The index of a line not kept.
+    static constexpr size_t kNoLine = SIZE_MAX;
+
     size_t Add(LineKind kind, uint64_t offset, int depth, std::string text)
     {
+        if (kind == LineKind::Break || kind == LineKind::Failure)
+            r_.whole = false;
+        if (!keepLines_)
+            return kNoLine;
         Line l;
         l.kind = kind;
         l.offset = offset;
         l.depth = depth;
         l.text = std::move(text);
         r_.lines.push_back(std::move(l));
-        if (kind == LineKind::Break || kind == LineKind::Failure)
-            r_.whole = false;
         return r_.lines.size() - 1;
     }
 
@@ -229,12 +238,18 @@ private:
     {
         const char *name = ChunkName(h.id);
         const size_t i = Add(LineKind::Chunk, h.offset, depth, name ? name : "(unknown)");
+        if (i == kNoLine)
+            return i;
         r_.lines[i].id = h.id;
         r_.lines[i].length = h.length;
         return i;
     }
 
-    void Append(size_t line, const std::string &text) { r_.lines[line].text += text; }
+    void Append(size_t line, const std::string &text)
+    {
+        if (line != kNoLine)
+            r_.lines[line].text += text;
+    }
 
     // The first chunk found to reach past the end of the file.
     void MarkCut(const Header &h, int depth)
@@ -567,6 +582,7 @@ private:
 
     const uint8_t *bytes_;
     size_t size_;
+    bool keepLines_;
     uint64_t pos_ = 0; // may pass the end after a skip, as a seek does
     bool cutMarked_ = false;
     Report r_;
@@ -594,6 +610,9 @@ FileRead ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)
         return FileRead::Unreadable;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMostBytes)));
     uint8_t buf[65536];
     size_t n;
     FileRead read = FileRead::Whole;
@@ -625,7 +644,9 @@ bool OnlyReadOnce(const std::string &path)
 
 } // namespace
 
-Report Inspect(const uint8_t *bytes, size_t size) { return Walker(bytes, size).Run(); }
+Report Inspect(const uint8_t *bytes, size_t size) { return Walker(bytes, size, true).Run(); }
+
+Report Verdict(const uint8_t *bytes, size_t size) { return Walker(bytes, size, false).Run(); }
 
 ImportRead ImportReadOf(const std::string &path)
 {
@@ -637,7 +658,7 @@ ImportRead ImportReadOf(const std::string &path)
     case FileRead::TooLarge: return ImportRead::TooLarge;
     case FileRead::Whole: break;
     }
-    return Inspect(bytes.data(), bytes.size()).readResult ? ImportRead::Reads : ImportRead::Fails;
+    return Verdict(bytes.data(), bytes.size()).readResult ? ImportRead::Reads : ImportRead::Fails;
 }
 
 std::string FormatReport(const Report &r, const std::string &fileName)

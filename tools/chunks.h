@@ -49,6 +49,11 @@ struct Report {
 // Walks the bytes of a whole file. Never reads outside them.
 Report Inspect(const uint8_t *bytes, size_t size);
 
+// The same walk keeping no lines: what an import's read answers, how many
+// materials it builds, where and why it fails, in memory that does not grow
+// with the file.
+Report Verdict(const uint8_t *bytes, size_t size);
+
 // The report as text: a heading with the file's name and size, one line per
 // chunk (offset, identifier, length, the name indented by depth, the
 // value), the marks, and a last line saying what an import does.

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@
 #include "tools/chunks.h"
 
 #if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <sys/resource.h>
+#  include <sys/wait.h>
 #  include <unistd.h>
 #endif
 
@@ -303,6 +308,20 @@ TEST_P(Marks, SayWhereAndWhat)
     }
 }
 
+// The walk that keeps only the verdict tells what the whole walk tells.
+TEST_P(Marks, TheVerdictAloneIsTheWholeWalks)
+{
+    const MarkCase &c = GetParam();
+    const chunks::Report whole = Inspect(c.bytes);
+    const chunks::Report verdict = chunks::Verdict(c.bytes.data(), c.bytes.size());
+    EXPECT_TRUE(verdict.lines.empty());
+    EXPECT_EQ(verdict.readResult, whole.readResult);
+    EXPECT_EQ(verdict.materialsBuilt, whole.materialsBuilt);
+    EXPECT_EQ(verdict.whole, whole.whole);
+    EXPECT_EQ(verdict.failOffset, whole.failOffset);
+    EXPECT_EQ(verdict.failure, whole.failure);
+}
+
 INSTANTIATE_TEST_SUITE_P(Damaged, Marks, ::testing::ValuesIn(MarkCases()),
                          [](const ::testing::TestParamInfo<MarkCase> &info) {
                              std::string n;
@@ -455,6 +474,46 @@ TEST(ChunksCommand, TheSuggestedCommandWorksForAnyName)
         std::remove(path.c_str());
     }
     rmdir(dir.c_str());
+}
+#endif
+
+#if !defined(_WIN32) && !defined(VANTREL_ADDRESS_SANITIZER)
+// Telling why an import failed takes about the file's bytes in memory, not
+// the whole report of its chunks (twenty to forty times the bytes): a
+// library of two million empty chunks, cut at its end.
+TEST(ChunksCommand, AFailedImportsMessageTakesAboutTheFilesBytes)
+{
+    ChunkWriter w;
+    w.begin(0x3DAA);
+    for (int i = 0; i < 2000000; ++i)
+        w.empty(0x1234);
+    w.end();
+    const std::vector<uint8_t> cut = Cut(w.data(), w.data().size() - 6);
+    vt::TempFile file(cut);
+    vt::TempFile message({}, ".txt");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int none = open("/dev/null", O_RDWR);
+        const int err = open(message.path().c_str(), O_WRONLY | O_TRUNC);
+        dup2(none, STDIN_FILENO);
+        dup2(none, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execl(VANTREL_BIN_DIR "/vantrel", "vantrel", "import", "--no-prompt", file.path().c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(message.path());
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find(": the import failed; to see its chunks: vantrel chunks "), std::string::npos) << said;
+    const long peakKiB = usage.ru_maxrss;
+    const long fileKiB = static_cast<long>(cut.size() / 1024);
+    EXPECT_LT(peakKiB, 4 * fileKiB + 16 * 1024) << "file " << fileKiB << " KiB";
 }
 #endif
 
