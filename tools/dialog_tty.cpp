@@ -145,19 +145,41 @@ constexpr int KEY_END_OF_INPUT = -1;
 constexpr int KEY_WENT_ON = -2; // no key: the program went on after a stop
 
 // The terminal's settings from before raw mode, given back when the dialog
-// ends, or by a signal from outside while the terminal is raw (Ctrl-C,
-// Ctrl-\\ and Ctrl-Z arrive as keys): one that ends the program then ends
-// it as it would have; one that stops it (SIGTSTP) stops it, and when it
-// goes on (SIGCONT, also after a stop it could not catch) the terminal is
-// made raw again and the dialog drawn again. A signal the program was
-// started with ignored stays ignored.
+// ends, or by a signal from outside while the terminal is raw (Ctrl-C is a
+// key of the dialog; the keys that stop or quit send their signal, as the
+// terminal would): one that ends the program then ends it as it would have;
+// one that stops it (SIGTSTP, SIGTTIN, SIGTTOU) stops it, and when it goes
+// on (SIGCONT, also after a stop it could not catch) in the foreground the
+// terminal is made raw again and the dialog drawn again. A signal the
+// program was started with ignored, or that something else handles, stays
+// as it was.
 termios settingsBeforeRaw{};
 termios rawSettings{};
-volatile sig_atomic_t wentOn = 0; // set when the program went on after a stop
+volatile sig_atomic_t rawByUs = 0; // the terminal has the raw settings, made by the dialog
+volatile sig_atomic_t wentOn = 0;  // set when the program went on after a stop
+
+// Gives the terminal the settings it had, when the dialog made it raw: once
+// the program has been stopped and the shell has the terminal, its
+// settings are the shell's.
+void GiveBackSettings()
+{
+    if (!rawByUs)
+        return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw); // safe in a signal handler
+    rawByUs = 0;
+}
+
+// Whether another process group has the terminal (a terminal that is not
+// the program's own has none it can tell).
+bool InTheBackground()
+{
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground > 0 && foreground != getpgrp();
+}
 
 void GiveBackSettingsAndEnd(int sig)
 {
-    tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw); // safe in a signal handler
+    GiveBackSettings();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -169,16 +191,19 @@ void GiveBackSettingsAndEnd(int sig)
 // again.
 void MakeRawIfInForeground()
 {
-    if (tcgetpgrp(STDIN_FILENO) != getpgrp())
+    if (InTheBackground()) {
+        rawByUs = 0; // the shell has the terminal, and its own settings
         return;
-    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
+    }
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings) == 0)
+        rawByUs = 1;
     wentOn = 1;
 }
 
 void GiveBackSettingsAndStop(int sig)
 {
     const int savedErrno = errno;
-    tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw);
+    GiveBackSettings();
     struct sigaction stop {}, self {};
     stop.sa_handler = SIG_DFL;
     sigaction(sig, &stop, &self);
@@ -199,18 +224,50 @@ void MakeRawAgain(int)
     errno = savedErrno;
 }
 
-struct CaughtSignal {
-    int sig;
-    void (*handler)(int);
-};
-constexpr CaughtSignal kCaughtSignals[] = {
-    {SIGTERM, GiveBackSettingsAndEnd}, {SIGHUP, GiveBackSettingsAndEnd},  {SIGINT, GiveBackSettingsAndEnd},
-    {SIGQUIT, GiveBackSettingsAndEnd}, {SIGALRM, GiveBackSettingsAndEnd}, {SIGUSR1, GiveBackSettingsAndEnd},
-    {SIGUSR2, GiveBackSettingsAndEnd}, {SIGTSTP, GiveBackSettingsAndStop}, {SIGCONT, MakeRawAgain},
-};
-constexpr size_t kCaughtSignalCount = sizeof kCaughtSignals / sizeof kCaughtSignals[0];
-struct sigaction actionsBeforeRaw[kCaughtSignalCount];
-bool caught[kCaughtSignalCount];
+void NoteWentOn(int) { wentOn = 1; }
+
+// What the dialog does with a signal: nothing for those it cannot catch or
+// that do nothing by default.
+void (*HandlerFor(int sig))(int)
+{
+    switch (sig) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH: return nullptr;
+    case SIGCONT: return MakeRawAgain;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU: return GiveBackSettingsAndStop;
+    default: return GiveBackSettingsAndEnd;
+    }
+}
+
+struct sigaction actionsBeforeRaw[NSIG];
+bool caught[NSIG];
+
+// A program that reads the terminal from the background is stopped until
+// it is brought to the foreground; the dialog is stopped the same way
+// before it reads the terminal's settings (read in the background they are
+// the shell's, and making them raw changes the shell's terminal). A group
+// that no shell can go on with, or one that ignores the stop, is not
+// stopped, and the dialog goes on at once.
+void WaitForTheForeground()
+{
+    while (InTheBackground()) {
+        struct sigaction note {}, before {};
+        note.sa_handler = NoteWentOn;
+        sigemptyset(&note.sa_mask);
+        if (sigaction(SIGCONT, &note, &before) != 0)
+            return;
+        wentOn = 0;
+        kill(0, SIGTTIN); // as the terminal does to a group that reads it from the background
+        sigaction(SIGCONT, &before, nullptr);
+        if (!wentOn)
+            return; // not stopped
+    }
+}
 
 // Keeps the terminal's settings (a copy in *now); false when they cannot
 // be read.
@@ -226,28 +283,54 @@ bool KeepSettings(termios *now)
 void CatchSignals(const termios &raw)
 {
     rawSettings = raw;
+    rawByUs = 0;
     wentOn = 0;
-    for (size_t i = 0; i < kCaughtSignalCount; ++i) {
-        const int sig = kCaughtSignals[i].sig;
-        caught[i] = false;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        caught[sig] = false;
+        void (*handler)(int) = HandlerFor(sig);
         struct sigaction current {};
-        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        if (!handler || sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
             continue;
-        struct sigaction handler {};
-        handler.sa_handler = kCaughtSignals[i].handler;
-        sigfillset(&handler.sa_mask);
-        if (sig == SIGTSTP)
-            sigdelset(&handler.sa_mask, SIGCONT); // goes on inside the stop
-        caught[i] = sigaction(sig, &handler, &actionsBeforeRaw[i]) == 0;
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigfillset(&action.sa_mask);
+        if (handler == GiveBackSettingsAndStop)
+            sigdelset(&action.sa_mask, SIGCONT); // goes on inside the stop
+        caught[sig] = sigaction(sig, &action, &actionsBeforeRaw[sig]) == 0;
     }
 }
 
+// Gives back the settings and then the signals' actions, with every signal
+// held meanwhile: one that came between the two would find the terminal
+// raw, or be caught with the settings already given back.
 void GiveBackSettingsAndSignals()
 {
-    for (size_t i = 0; i < kCaughtSignalCount; ++i)
-        if (caught[i])
-            sigaction(kCaughtSignals[i].sig, &actionsBeforeRaw[i], nullptr);
-    tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw);
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    GiveBackSettings();
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (caught[sig])
+            sigaction(sig, &actionsBeforeRaw[sig], nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The signal a key sends at the terminal as its settings before raw mode
+// had them (Ctrl-Z stops, Ctrl-\\ quits), or 0. Ctrl-C is the dialog's
+// Cancel.
+int SignalOfKey(int key)
+{
+    if (key <= 0 || !(settingsBeforeRaw.c_lflag & ISIG))
+        return 0;
+    const auto is = [key](int index) {
+        const cc_t c = settingsBeforeRaw.c_cc[index];
+        return c != _POSIX_VDISABLE && key == c;
+    };
+    if (is(VSUSP))
+        return SIGTSTP;
+    if (is(VQUIT))
+        return SIGQUIT;
+    return 0;
 }
 
 bool Clickable(const Control &c)
@@ -427,6 +510,10 @@ public:
                 Draw(d);
                 continue;
             }
+            if (const int sig = SignalOfKey(key)) {
+                kill(0, sig); // to the group, as the terminal sends it
+                continue;
+            }
             std::optional<UserAction> a = KeyAction(d, key);
             if (!a)
                 continue;
@@ -447,16 +534,26 @@ public:
 private:
     void EnterRaw()
     {
+        if (raw_)
+            return;
+        WaitForTheForeground();
         termios t;
-        if (raw_ || !KeepSettings(&t))
+        if (!KeepSettings(&t))
             return;
         t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
         CatchSignals(t);
-        raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
-        if (!raw_)
+        rawByUs = 1; // from before the change, so that a signal meanwhile gives the settings back
+        int made;
+        while ((made = tcsetattr(STDIN_FILENO, TCSANOW, &t)) != 0 && errno == EINTR) {
+        }
+        raw_ = made == 0;
+        if (!raw_) {
             GiveBackSettingsAndSignals();
+            return;
+        }
+        wentOn = 0; // a stop on the way: the dialog is drawn next in any case
     }
 
     void LeaveRaw()

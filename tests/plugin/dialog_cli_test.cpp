@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -105,8 +106,17 @@ public:
     // without a standard output; as a job of a small shell of the test's
     // own, which can take the terminal from it and give it back (ToShell,
     // ToProgram), so that the program can be stopped and go on in the
-    // background.
-    enum Start { kPlain = 0, kIgnoreHangUp = 1, kNonBlockingInput = 2, kNoOutput = 4, kAsAJob = 8 };
+    // background; as such a job started in the background, while the shell
+    // keeps the terminal with its prompt's settings (no line editing, no
+    // echo) until it brings the program to the foreground.
+    enum Start {
+        kPlain = 0,
+        kIgnoreHangUp = 1,
+        kNonBlockingInput = 2,
+        kNoOutput = 4,
+        kAsAJob = 8,
+        kInTheBackground = 16 | kAsAJob,
+    };
 
     explicit Terminal(const std::string &file, int start = kPlain)
     {
@@ -120,6 +130,8 @@ public:
             return;
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
+            const rlimit noCore{0, 0}; // a program ended by SIGQUIT leaves no core file behind
+            setrlimit(RLIMIT_CORE, &noCore);
             // The JSON goes to a file; the terminal shows only the dialog.
             const int out = open(outPath_.c_str(), O_WRONLY | O_TRUNC);
             dup2(out, STDOUT_FILENO);
@@ -131,7 +143,7 @@ public:
             if (start & kNonBlockingInput)
                 fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
             if (start & kAsAJob)
-                RunAsAJob(file, orders[0], answers[1]);
+                RunAsAJob(file, orders[0], answers[1], (start & kInTheBackground) == kInTheBackground);
             execl(kVantrel.c_str(), "vantrel", "import", "--json", file.c_str(),
                   static_cast<char *>(nullptr));
             _exit(127);
@@ -289,12 +301,21 @@ public:
     }
 
 private:
-    // The shell: runs the program in a process group of its own with the
-    // terminal, and answers the test's orders on `orders` ('b', 'f', 's')
-    // until the program ends, then ends with its status.
-    static void RunAsAJob(const std::string &file, int orders, int answers)
+    // The shell: runs the program in a process group of its own, with the
+    // terminal or in the background, and answers the test's orders on
+    // `orders` ('b', 'f', 's') until the program ends, then ends with its
+    // status. It gives the terminal to the program with the settings it
+    // started with, as a shell does once it has read the command.
+    static void RunAsAJob(const std::string &file, int orders, int answers, bool inTheBackground)
     {
         signal(SIGTTOU, SIG_IGN); // takes the terminal back from the background
+        termios own{};
+        tcgetattr(STDIN_FILENO, &own);
+        if (inTheBackground) {
+            termios prompt = own;
+            prompt.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+            tcsetattr(STDIN_FILENO, TCSANOW, &prompt);
+        }
         int go[2];
         if (pipe(go) != 0)
             _exit(127);
@@ -309,7 +330,8 @@ private:
             _exit(127);
         }
         setpgid(program, program);
-        tcsetpgrp(STDIN_FILENO, program);
+        if (!inTheBackground)
+            tcsetpgrp(STDIN_FILENO, program);
         (void)!write(go[1], "g", 1);
         (void)!write(answers, &program, sizeof program);
         fcntl(orders, F_SETFL, O_NONBLOCK);
@@ -328,6 +350,7 @@ private:
                     stopped = false;
                     kill(-program, SIGCONT);
                 } else if (order == 'f') {
+                    tcsetattr(STDIN_FILENO, TCSANOW, &own);
                     tcsetpgrp(STDIN_FILENO, program);
                     stopped = false;
                     kill(-program, SIGCONT);
@@ -467,7 +490,8 @@ constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
 TEST(DialogAtTerminal, ASignalGivesTheTerminalBackItsSettings)
 {
     vt::TempFile file(Library());
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGALRM, SIGUSR1}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGALRM, SIGUSR1, SIGPIPE, SIGPROF, SIGVTALRM, SIGPWR, SIGRTMIN + 2,
+                    SIGRTMAX}) {
         Terminal tty(file.path());
         ASSERT_TRUE(tty.Started());
         ASSERT_EQ(tty.LocalModes() & kLineModes, kLineModes);
@@ -535,6 +559,86 @@ TEST(DialogAtTerminal, InTheBackgroundTheTerminalIsLeftAlone)
     tty.ToProgram();
     ExpectDrawnAgainRaw(tty, "coming to the foreground");
     ExpectEnterConfirms(tty);
+}
+
+// Stopped from outside by any of the signals that stop a program, or by the
+// key that stops it at the terminal, the program gives the terminal back
+// first; brought to the foreground, it takes it again.
+TEST(DialogAtTerminal, EveryStopGivesTheTerminalBack)
+{
+    vt::TempFile file(Library());
+    const struct {
+        const char *name;
+        int sig;         // sent from outside, or
+        const char *key; // typed
+    } stops[] = {{"SIGTTIN", SIGTTIN, nullptr}, {"SIGTTOU", SIGTTOU, nullptr}, {"Ctrl-Z", 0, "\x1a"}};
+    for (const auto &stop : stops) {
+        Terminal tty(file.path(), Terminal::kAsAJob);
+        ASSERT_TRUE(tty.Started());
+        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        if (stop.key)
+            tty.Type(stop.key);
+        else
+            tty.Signal(stop.sig);
+        ASSERT_TRUE(tty.WaitForStop()) << stop.name;
+        EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes) << stop.name << ": given back for the stop";
+        tty.ToProgram();
+        ExpectDrawnAgainRaw(tty, stop.name);
+        ExpectEnterConfirms(tty);
+    }
+}
+
+// Started in the background, the program is stopped until it has the
+// terminal, as a program reading it from there is; brought to the
+// foreground, it takes the settings it finds there, makes the terminal raw
+// and draws the dialog once.
+TEST(DialogAtTerminal, StartedInTheBackgroundItWaitsForTheForeground)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kInTheBackground);
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitForStop()) << tty.Plain();
+    EXPECT_EQ(tty.LocalModes() & (ICANON | ECHO), 0u) << "the shell's prompt left alone";
+    tty.ToProgram();
+    ExpectDrawnAgainRaw(tty, "coming to the foreground");
+    ExpectEnterConfirms(tty);
+    const std::string screen = tty.Plain();
+    const std::string keys = "Esc or q: Cancel";
+    EXPECT_EQ(screen.find(keys), screen.rfind(keys)) << "drawn once\n" << screen;
+}
+
+// Ended while it is stopped in the background, the program leaves the
+// terminal with the settings the shell has given it.
+TEST(DialogAtTerminal, EndedInTheBackgroundItLeavesTheShellsSettings)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kAsAJob);
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.Signal(SIGTSTP);
+    ASSERT_TRUE(tty.WaitForStop());
+    tty.ToShell();
+    ASSERT_TRUE(tty.WaitForStop());
+    tty.SetLocalModes(tty.LocalModes() & ~static_cast<tcflag_t>(ICANON | ECHO));
+    const tcflag_t shells = tty.LocalModes();
+    tty.Signal(SIGTERM);
+    tty.Signal(SIGCONT);
+    EXPECT_EQ(tty.Wait(), 128 + SIGTERM) << tty.Plain();
+    EXPECT_EQ(tty.LocalModes(), shells);
+}
+
+// The key that quits at the terminal (Ctrl-\\) ends the program by
+// SIGQUIT, as it does any program there, with the settings given back.
+TEST(DialogAtTerminal, TheQuitKeyEndsItWithTheSettingsGivenBack)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path());
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.Type("\x1c");
+    EXPECT_EQ(tty.Wait(), -1) << tty.Plain();
+    EXPECT_EQ(tty.EndedBy(), SIGQUIT);
+    EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes);
 }
 
 // Input that does not block is waited for, not taken for its end.
