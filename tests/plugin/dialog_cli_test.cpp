@@ -125,11 +125,19 @@ public:
         if (fd >= 0)
             close(fd);
         outPath_ = tmpl;
-        int orders[2] = {-1, -1}, answers[2] = {-1, -1};
+        int orders[2] = {-1, -1}, answers[2] = {-1, -1}, go[2] = {-1, -1};
         if ((start & kAsAJob) && (pipe(orders) != 0 || pipe(answers) != 0))
+            return;
+        if (pipe(go) != 0)
             return;
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
+            // Starts once the test has read the terminal's first settings.
+            char ready;
+            close(go[1]);
+            if (read(go[0], &ready, 1) != 1)
+                _exit(127);
+            close(go[0]);
             const rlimit noCore{0, 0}; // a program ended by SIGQUIT leaves no core file behind
             setrlimit(RLIMIT_CORE, &noCore);
             // The JSON goes to a file; the terminal shows only the dialog.
@@ -148,6 +156,15 @@ public:
                   static_cast<char *>(nullptr));
             _exit(127);
         }
+        close(go[0]);
+        // The terminal's settings stay readable from here, whatever the
+        // program does with them.
+        if (pid_ > 0) {
+            slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+            modesAtStart_ = LocalModes();
+            (void)!write(go[1], "g", 1);
+        }
+        close(go[1]);
         if (start & kAsAJob) {
             close(orders[0]);
             close(answers[1]);
@@ -158,10 +175,6 @@ public:
         } else {
             program_ = pid_;
         }
-        // The terminal's settings stay readable from here, whatever the
-        // program does with them.
-        if (pid_ > 0)
-            slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
     }
 
     // As a shell does: the terminal to the shell, and the stopped program
@@ -221,6 +234,9 @@ public:
 
     void Type(const std::string &keys) { (void)!write(master_, keys.data(), keys.size()); }
 
+    // The terminal's line settings before the program started.
+    tcflag_t ModesAtStart() const { return modesAtStart_; }
+
     // The terminal's line settings now (0 when they cannot be read).
     tcflag_t LocalModes() const
     {
@@ -248,7 +264,11 @@ public:
                info.si_pid == 0;
     }
 
-    void Signal(int sig) const { kill(program_, sig); }
+    void Signal(int sig) const
+    {
+        if (program_ > 0)
+            kill(program_, sig);
+    }
 
     // The terminal's other end closed, as when its window goes away.
     void HangUp()
@@ -272,6 +292,15 @@ public:
                 if (n > 0)
                     screen_.append(buf, static_cast<size_t>(n));
             }
+        }
+        // What it wrote last may reach this end of the terminal after it
+        // ended.
+        for (pollfd p{master_, POLLIN, 0}; poll(&p, 1, 100) == 1;) {
+            char buf[1024];
+            const ssize_t n = read(master_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            screen_.append(buf, static_cast<size_t>(n));
         }
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
         endedBy_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
@@ -376,6 +405,7 @@ private:
     int slave_ = -1;
     int status_ = -1;
     int endedBy_ = 0;
+    tcflag_t modesAtStart_ = 0;
     std::string outPath_;
     std::string screen_;
     size_t seen_ = 0;
@@ -494,7 +524,7 @@ TEST(DialogAtTerminal, ASignalGivesTheTerminalBackItsSettings)
                     SIGRTMAX}) {
         Terminal tty(file.path());
         ASSERT_TRUE(tty.Started());
-        ASSERT_EQ(tty.LocalModes() & kLineModes, kLineModes);
+        ASSERT_EQ(tty.ModesAtStart() & kLineModes, kLineModes);
         ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
         EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "keys are read raw";
         tty.Signal(sig);
