@@ -1,6 +1,7 @@
 // The chunk inspector of `vantrel chunks` over arbitrary bytes, checked
 // against the reader itself: both must agree on whether an import's read
-// succeeds and on how many materials it builds.
+// succeeds and on how many materials it builds; and its walk that keeps no
+// lines against its whole walk.
 #include <string>
 
 #include "harness.h"
@@ -28,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!text.empty());
     FUZZ_CHECK(report.readResult == 1 || !report.whole); // a failure is a break
     FUZZ_CHECK(report.lines.size() <= size / 2 + 8);     // a line per header, and a few marks
+
+    // The walk that keeps only the verdict, which a failed import's message
+    // is chosen by, tells the same.
+    const chunks::Report verdict = chunks::Verdict(data, size);
+    FUZZ_CHECK(verdict.lines.empty());
+    FUZZ_CHECK(verdict.readResult == report.readResult && verdict.materialsBuilt == report.materialsBuilt);
+    FUZZ_CHECK(verdict.whole == report.whole && verdict.failOffset == report.failOffset);
+    FUZZ_CHECK(verdict.failure == report.failure);
 
     entriesBuilt = 0;
     SetEntryBuilder(CountEntry);

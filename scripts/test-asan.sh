@@ -13,4 +13,4 @@ cmake --build --preset asan -j "$jobs"
 # The test preset sets the same; exported here too for whatever the tests start.
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --preset asan -j "$jobs"
+ctest --preset asan --no-tests=error -j "$jobs"

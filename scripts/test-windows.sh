@@ -31,6 +31,6 @@ fi
 rm -rf "$win/wine" "$win/wine.lock" "$win"/wine.making.*
 
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-  -DVANTREL_WERROR=$werror -DVANTREL_LINUX_VANTREL="$linux/bin/vantrel" >/dev/null
+  -DVANTREL_TESTS=ON -DVANTREL_WERROR=$werror -DVANTREL_LINUX_VANTREL="$linux/bin/vantrel" >/dev/null
 cmake --build "$win" -j "$jobs"
-ctest --test-dir "$win" --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir "$win" --output-on-failure --no-tests=error -j "$jobs" --timeout 300

@@ -599,8 +599,8 @@ const char *KindMark(LineKind k)
 }
 
 // The most bytes of a file the inspector takes (twice the synthetic
-// 200,000-entry library): its report takes some ten times the bytes it
-// walks.
+// 200,000-entry library): its report takes some twenty to forty times the
+// bytes it walks.
 constexpr size_t kMostBytes = size_t{128} << 20;
 
 enum class FileRead { Whole, Unreadable, TooLarge };
