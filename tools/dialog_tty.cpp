@@ -158,14 +158,33 @@ termios rawSettings{};
 volatile sig_atomic_t rawByUs = 0; // the terminal has the raw settings, made by the dialog
 volatile sig_atomic_t wentOn = 0;  // set when the program went on after a stop
 
-// Gives the terminal the settings it had, when the dialog made it raw: once
-// the program has been stopped and the shell has the terminal, its
-// settings are the shell's.
+// The raw form of a terminal's settings: keys one at a time, unechoed,
+// the signal keys off.
+termios RawFrom(termios t)
+{
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+// Whether the terminal has the raw settings the dialog gave it (what a
+// shell or a person set meanwhile is theirs).
+bool HoldsRawSettings()
+{
+    termios now;
+    return tcgetattr(STDIN_FILENO, &now) == 0 && now.c_iflag == rawSettings.c_iflag &&
+           now.c_oflag == rawSettings.c_oflag && now.c_cflag == rawSettings.c_cflag &&
+           now.c_lflag == rawSettings.c_lflag && std::memcmp(now.c_cc, rawSettings.c_cc, sizeof now.c_cc) == 0;
+}
+
+// Gives the terminal the settings it had, when it still has the raw ones
+// the dialog made: a shell that took the terminal during a stop has set its
+// own, and keeps them. Safe in a signal handler.
 void GiveBackSettings()
 {
-    if (!rawByUs)
-        return;
-    tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw); // safe in a signal handler
+    if (rawByUs && HoldsRawSettings())
+        tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw);
     rawByUs = 0;
 }
 
@@ -185,34 +204,46 @@ void GiveBackSettingsAndEnd(int sig)
 }
 
 // Makes the terminal raw again, and has the dialog drawn again, when the
-// program has the terminal (in the foreground). In the background it would
+// program has the terminal (in the foreground). Settings found there that
+// are not the dialog's raw ones (set by the shell or the person during a
+// stop) are the ones given back at the end. In the background it would
 // change the settings and the screen under the shell: there it reads on,
 // which stops it until it is brought to the foreground, when SIGCONT comes
 // again.
 void MakeRawIfInForeground()
 {
-    if (InTheBackground()) {
-        rawByUs = 0; // the shell has the terminal, and its own settings
+    if (InTheBackground())
         return;
+    termios now;
+    if (!HoldsRawSettings() && tcgetattr(STDIN_FILENO, &now) == 0) {
+        settingsBeforeRaw = now;
+        rawSettings = RawFrom(now);
     }
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings) == 0)
-        rawByUs = 1;
+    rawByUs = 1; // from before the change, so that a signal meanwhile gives the settings back
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
     wentOn = 1;
 }
 
+// Runs with every signal held, SIGCONT too: a SIGCONT that came while the
+// settings were given back means going on, so the stop is not made; one
+// that comes later drops the stop not yet taken, as the system does.
 void GiveBackSettingsAndStop(int sig)
 {
     const int savedErrno = errno;
     GiveBackSettings();
-    struct sigaction stop {}, self {};
-    stop.sa_handler = SIG_DFL;
-    sigaction(sig, &stop, &self);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig); // stopped here until SIGCONT (a group with no shell to go on is not stopped)
-    sigaction(sig, &self, nullptr);
+    sigset_t pending;
+    if (sigpending(&pending) != 0 || !sigismember(&pending, SIGCONT)) {
+        struct sigaction stop {}, self {};
+        stop.sa_handler = SIG_DFL;
+        sigaction(sig, &stop, &self);
+        raise(sig); // held: waits for the unblocking
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, sig);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr); // stopped here until SIGCONT (a group with no shell to go on is not stopped)
+        sigprocmask(SIG_BLOCK, &only, nullptr);
+        sigaction(sig, &self, nullptr);
+    }
     MakeRawIfInForeground();
     errno = savedErrno;
 }
@@ -224,7 +255,7 @@ void MakeRawAgain(int)
     errno = savedErrno;
 }
 
-void NoteWentOn(int) { wentOn = 1; }
+void EndTheWait(int) {}
 
 // What the dialog does with a signal: nothing for those it cannot catch or
 // that do nothing by default.
@@ -244,28 +275,53 @@ void (*HandlerFor(int sig))(int)
     }
 }
 
+// Holds the signals that stop the program or have it go on, for as long as
+// it lives: what it draws, and a look at whether it went on followed by
+// the wait for a key, are not cut in two by a stop.
+class HoldStops {
+public:
+    HoldStops()
+    {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT})
+            sigaddset(&stops, sig);
+        sigprocmask(SIG_BLOCK, &stops, &before_);
+    }
+    ~HoldStops() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    HoldStops(const HoldStops &) = delete;
+    HoldStops &operator=(const HoldStops &) = delete;
+    // The mask from before, to wait with.
+    const sigset_t &Before() const { return before_; }
+
+private:
+    sigset_t before_;
+};
+
 struct sigaction actionsBeforeRaw[NSIG];
 bool caught[NSIG];
 
-// A program that reads the terminal from the background is stopped until
+// A program that changes the terminal from the background is stopped until
 // it is brought to the foreground; the dialog is stopped the same way
 // before it reads the terminal's settings (read in the background they are
-// the shell's, and making them raw changes the shell's terminal). A group
-// that no shell can go on with, or one that ignores the stop, is not
-// stopped, and the dialog goes on at once.
+// the shell's, and making them raw changes the shell's terminal). Waiting
+// for the terminal's output to drain is such a change that changes
+// nothing: the system itself tells the background, and stops it (SIGTTOU)
+// in the same step. A group that no shell can go on with, or one that
+// ignores the stop, is not stopped, and the dialog goes on at once.
 void WaitForTheForeground()
 {
-    while (InTheBackground()) {
+    for (;;) {
         struct sigaction note {}, before {};
-        note.sa_handler = NoteWentOn;
+        note.sa_handler = EndTheWait; // without SA_RESTART: the wait ends when the program goes on
         sigemptyset(&note.sa_mask);
         if (sigaction(SIGCONT, &note, &before) != 0)
             return;
-        wentOn = 0;
-        kill(0, SIGTTIN); // as the terminal does to a group that reads it from the background
+        const int drained = tcdrain(STDIN_FILENO);
+        const int error = errno;
         sigaction(SIGCONT, &before, nullptr);
-        if (!wentOn)
-            return; // not stopped
+        if (drained == 0 || error != EINTR)
+            return; // in the foreground, or not to be stopped
     }
 }
 
@@ -294,8 +350,6 @@ void CatchSignals(const termios &raw)
         struct sigaction action {};
         action.sa_handler = handler;
         sigfillset(&action.sa_mask);
-        if (handler == GiveBackSettingsAndStop)
-            sigdelset(&action.sa_mask, SIGCONT); // goes on inside the stop
         caught[sig] = sigaction(sig, &action, &actionsBeforeRaw[sig]) == 0;
     }
 }
@@ -511,7 +565,11 @@ public:
                 continue;
             }
             if (const int sig = SignalOfKey(key)) {
-                kill(0, sig); // to the group, as the terminal sends it
+                // As the terminal does: the keys typed after it are dropped,
+                // and the signal goes to the whole group.
+                if (!(settingsBeforeRaw.c_lflag & NOFLSH))
+                    tcflush(STDIN_FILENO, TCIFLUSH);
+                kill(0, sig);
                 continue;
             }
             std::optional<UserAction> a = KeyAction(d, key);
@@ -522,6 +580,7 @@ public:
             const bool cancel = a->kind == UserAction::Kind::Escape ||
                                 (a->kind == UserAction::Kind::Click && a->id == IDCANCEL);
             if (ok || cancel) {
+                const HoldStops whole;
                 std::fputs(ok ? "OK\n" : "Cancel\n", out_);
                 std::fflush(out_);
                 drawnLines_ = 0;
@@ -540,9 +599,7 @@ private:
         termios t;
         if (!KeepSettings(&t))
             return;
-        t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
+        t = RawFrom(t);
         CatchSignals(t);
         rawByUs = 1; // from before the change, so that a signal meanwhile gives the settings back
         int made;
@@ -566,6 +623,7 @@ private:
     void Draw(const Dialog &d)
     {
         const std::string drawing = DrawDialog(d, true);
+        const HoldStops whole;
         if (drawnLines_ > 0)
             std::fprintf(out_, "\x1b[%dA\r", drawnLines_);
         int lines = 0;
@@ -616,24 +674,39 @@ private:
             pollfd p{STDIN_FILENO, POLLIN, 0};
             if (poll(&p, 1, ms) != 1 || !(p.revents & POLLIN))
                 return -1;
+            unsigned char ch = 0;
+            return read(STDIN_FILENO, &ch, 1) == 1 ? ch : -1;
         }
         for (;;) {
-            if (ms < 0 && wentOn) {
-                wentOn = 0;
-                return KEY_WENT_ON;
+            // In the background the program is stopped here until it is
+            // brought back (see WaitForTheForeground), as a read would stop
+            // it; the wait below would not.
+            if (tcdrain(STDIN_FILENO) != 0 && errno == EINTR)
+                continue; // went on, perhaps still in the background
+            {
+                // Going on is looked at and the wait begun in one step: a
+                // stop and going on between the two would leave the dialog
+                // undrawn until the next key.
+                const HoldStops held;
+                if (wentOn) {
+                    wentOn = 0;
+                    return KEY_WENT_ON;
+                }
+                pollfd p{STDIN_FILENO, POLLIN, 0};
+                if (ppoll(&p, 1, nullptr, &held.Before()) < 0) {
+                    if (errno == EINTR)
+                        continue; // a signal: went on, perhaps
+                    return -1;
+                }
             }
             unsigned char ch = 0;
             const ssize_t n = read(STDIN_FILENO, &ch, 1);
             if (n == 1)
                 return ch;
-            if (n == 0 || ms >= 0)
+            if (n == 0)
                 return -1;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd p{STDIN_FILENO, POLLIN, 0};
-                poll(&p, 1, -1);
-            } else if (errno != EINTR) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 return -1;
-            }
         }
     }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -182,6 +183,14 @@ public:
     // goes on in the foreground (fg).
     void ToShell() const { (void)!write(orders_, "b", 1); }
     void ToProgram() const { (void)!write(orders_, "f", 1); }
+    // The terminal's settings now become the shell's own, as after stty at
+    // its prompt; answers once it has them.
+    bool ShellTakesSettings() const
+    {
+        char done = 0;
+        (void)!write(orders_, "k", 1);
+        return read(answers_, &done, 1) == 1 && done == 'k';
+    }
 
     // Whether the program is stopped, as a shell sees it (false after a
     // generous while).
@@ -242,6 +251,13 @@ public:
     {
         termios t{};
         return slave_ >= 0 && tcgetattr(slave_, &t) == 0 ? t.c_lflag : 0;
+    }
+
+    // Bytes typed that nobody has read yet.
+    int PendingInput() const
+    {
+        int n = -1;
+        return slave_ >= 0 && ioctl(slave_, FIONREAD, &n) == 0 ? n : -1;
     }
 
     // Sets the terminal's line settings from outside, as a shell does for
@@ -332,9 +348,10 @@ public:
 private:
     // The shell: runs the program in a process group of its own, with the
     // terminal or in the background, and answers the test's orders on
-    // `orders` ('b', 'f', 's') until the program ends, then ends with its
-    // status. It gives the terminal to the program with the settings it
-    // started with, as a shell does once it has read the command.
+    // `orders` ('b', 'f', 's', 'k') until the program ends, then ends with
+    // its status. It gives the terminal to the program with its own
+    // settings (those it started with, or took with 'k'), as a shell does
+    // once it has read the command.
     static void RunAsAJob(const std::string &file, int orders, int answers, bool inTheBackground)
     {
         signal(SIGTTOU, SIG_IGN); // takes the terminal back from the background
@@ -383,6 +400,9 @@ private:
                     tcsetpgrp(STDIN_FILENO, program);
                     stopped = false;
                     kill(-program, SIGCONT);
+                } else if (order == 'k') {
+                    tcgetattr(STDIN_FILENO, &own);
+                    (void)!write(answers, "k", 1);
                 } else if (order == 's') {
                     for (int i = 0; i < 3000 && !stopped; ++i) {
                         if (waitpid(program, &st, WUNTRACED | WNOHANG) == program && WIFSTOPPED(st))
@@ -669,6 +689,77 @@ TEST(DialogAtTerminal, TheQuitKeyEndsItWithTheSettingsGivenBack)
     EXPECT_EQ(tty.Wait(), -1) << tty.Plain();
     EXPECT_EQ(tty.EndedBy(), SIGQUIT);
     EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes);
+}
+
+// Stopped in a way it cannot catch (SIGSTOP), the program still has the
+// terminal raw: a shell that leaves the settings as they are gets them back
+// once the program finds itself in the background; one that set its own
+// keeps them, also when it ends the program.
+TEST(DialogAtTerminal, AfterAStopItCouldNotCatchTheShellsSettingsWin)
+{
+    vt::TempFile file(Library());
+    {
+        Terminal tty(file.path(), Terminal::kAsAJob);
+        ASSERT_TRUE(tty.Started());
+        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        tty.Signal(SIGSTOP);
+        ASSERT_TRUE(tty.WaitForStop());
+        tty.ToShell();
+        ASSERT_TRUE(tty.WaitForStop()) << "stopped in the background";
+        EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes) << "given back to a shell that kept them raw";
+        tty.ToProgram();
+        ExpectDrawnAgainRaw(tty, "coming to the foreground");
+        ExpectEnterConfirms(tty);
+    }
+    {
+        Terminal tty(file.path(), Terminal::kAsAJob);
+        ASSERT_TRUE(tty.Started());
+        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        tty.Signal(SIGSTOP);
+        ASSERT_TRUE(tty.WaitForStop());
+        tty.SetLocalModes((tty.LocalModes() | kLineModes) & ~static_cast<tcflag_t>(ICANON | ECHO));
+        const tcflag_t shells = tty.LocalModes();
+        tty.Signal(SIGTERM);
+        tty.Signal(SIGCONT);
+        EXPECT_EQ(tty.Wait(), 128 + SIGTERM) << tty.Plain();
+        EXPECT_EQ(tty.LocalModes(), shells);
+    }
+}
+
+// Settings changed while the program was stopped (stty at the shell's
+// prompt) are the ones it gives back at the end.
+TEST(DialogAtTerminal, SettingsChangedDuringAStopAreKept)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kAsAJob);
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.Signal(SIGTSTP);
+    ASSERT_TRUE(tty.WaitForStop());
+    const tcflag_t changed = tty.LocalModes() ^ static_cast<tcflag_t>(IEXTEN | ECHOE);
+    tty.SetLocalModes(changed);
+    ASSERT_TRUE(tty.ShellTakesSettings());
+    tty.ToProgram();
+    ExpectDrawnAgainRaw(tty, "coming to the foreground");
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+    EXPECT_EQ(tty.LocalModes(), changed);
+}
+
+// Ctrl-Z drops what was typed after it, as the terminal does with its own
+// stop key: those keys do not reach the shell.
+TEST(DialogAtTerminal, CtrlZDropsTheKeysTypedAfterIt)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kAsAJob);
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    tty.Type("\x1a" "fg\r");
+    ASSERT_TRUE(tty.WaitForStop());
+    EXPECT_EQ(tty.PendingInput(), 0);
+    tty.ToProgram();
+    ExpectDrawnAgainRaw(tty, "coming to the foreground");
+    ExpectEnterConfirms(tty);
 }
 
 // Input that does not block is waited for, not taken for its end.
