@@ -154,37 +154,41 @@ constexpr int KEY_WENT_ON = -2; // no key: the program went on after a stop
 // program was started with ignored, or that something else handles, stays
 // as it was.
 termios settingsBeforeRaw{};
-termios rawSettings{};
 volatile sig_atomic_t rawByUs = 0; // the terminal has the raw settings, made by the dialog
 volatile sig_atomic_t wentOn = 0;  // set when the program went on after a stop
 
-// The raw form of a terminal's settings: keys one at a time, unechoed,
-// the signal keys off.
+// What raw mode changes: keys one at a time, unechoed, the signal keys
+// off.
+constexpr tcflag_t kRawOff = ICANON | ECHO | ISIG;
+
 termios RawFrom(termios t)
 {
-    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+    t.c_lflag &= static_cast<tcflag_t>(~kRawOff);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     return t;
 }
 
-// Whether the terminal has the raw settings the dialog gave it (what a
-// shell or a person set meanwhile is theirs).
-bool HoldsRawSettings()
+// Whether settings are raw in what raw mode changes (a shell that took the
+// terminal during a stop has set its own line modes).
+bool IsRaw(const termios &t)
 {
-    termios now;
-    return tcgetattr(STDIN_FILENO, &now) == 0 && now.c_iflag == rawSettings.c_iflag &&
-           now.c_oflag == rawSettings.c_oflag && now.c_cflag == rawSettings.c_cflag &&
-           now.c_lflag == rawSettings.c_lflag && std::memcmp(now.c_cc, rawSettings.c_cc, sizeof now.c_cc) == 0;
+    return (t.c_lflag & kRawOff) == 0 && t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
 }
 
-// Gives the terminal the settings it had, when it still has the raw ones
-// the dialog made: a shell that took the terminal during a stop has set its
-// own, and keeps them. Safe in a signal handler.
+// Gives the terminal back what raw mode changed, when the terminal is still
+// raw: a shell that took the terminal during a stop keeps its own settings,
+// and anything else changed meanwhile (stty from elsewhere) stays. Safe in a
+// signal handler.
 void GiveBackSettings()
 {
-    if (rawByUs && HoldsRawSettings())
-        tcsetattr(STDIN_FILENO, TCSANOW, &settingsBeforeRaw);
+    termios now;
+    if (rawByUs && tcgetattr(STDIN_FILENO, &now) == 0 && IsRaw(now)) {
+        now.c_lflag = (now.c_lflag & ~kRawOff) | (settingsBeforeRaw.c_lflag & kRawOff);
+        now.c_cc[VMIN] = settingsBeforeRaw.c_cc[VMIN];
+        now.c_cc[VTIME] = settingsBeforeRaw.c_cc[VTIME];
+        tcsetattr(STDIN_FILENO, TCSANOW, &now);
+    }
     rawByUs = 0;
 }
 
@@ -215,12 +219,13 @@ void MakeRawIfInForeground()
     if (InTheBackground())
         return;
     termios now;
-    if (!HoldsRawSettings() && tcgetattr(STDIN_FILENO, &now) == 0) {
-        settingsBeforeRaw = now;
-        rawSettings = RawFrom(now);
+    if (tcgetattr(STDIN_FILENO, &now) == 0) {
+        if (!IsRaw(now))
+            settingsBeforeRaw = now;
+        rawByUs = 1; // from before the change, so that a signal meanwhile gives the settings back
+        const termios raw = RawFrom(now);
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
-    rawByUs = 1; // from before the change, so that a signal meanwhile gives the settings back
-    tcsetattr(STDIN_FILENO, TCSANOW, &rawSettings);
     wentOn = 1;
 }
 
@@ -335,10 +340,9 @@ bool KeepSettings(termios *now)
     return true;
 }
 
-// Takes *raw as the terminal's raw settings and catches the signals above.
-void CatchSignals(const termios &raw)
+// Catches the signals above.
+void CatchSignals()
 {
-    rawSettings = raw;
     rawByUs = 0;
     wentOn = 0;
     for (int sig = 1; sig < NSIG; ++sig) {
@@ -596,11 +600,14 @@ private:
         if (raw_)
             return;
         WaitForTheForeground();
+        // From reading the settings to making them raw, no stop comes
+        // between: settings read before a stop would be made raw after it.
+        const HoldStops held;
         termios t;
         if (!KeepSettings(&t))
             return;
         t = RawFrom(t);
-        CatchSignals(t);
+        CatchSignals();
         rawByUs = 1; // from before the change, so that a signal meanwhile gives the settings back
         int made;
         while ((made = tcsetattr(STDIN_FILENO, TCSANOW, &t)) != 0 && errno == EINTR) {
@@ -624,6 +631,11 @@ private:
     {
         const std::string drawing = DrawDialog(d, true);
         const HoldStops whole;
+        if (wentOn) {
+            // Went on since the last look: this drawing is the fresh one.
+            wentOn = 0;
+            drawnLines_ = 0;
+        }
         if (drawnLines_ > 0)
             std::fprintf(out_, "\x1b[%dA\r", drawnLines_);
         int lines = 0;
@@ -671,6 +683,8 @@ private:
     static int ReadByte(int ms)
     {
         if (ms >= 0) {
+            // Held, so that a stop does not cut a key sequence short.
+            const HoldStops held;
             pollfd p{STDIN_FILENO, POLLIN, 0};
             if (poll(&p, 1, ms) != 1 || !(p.revents & POLLIN))
                 return -1;
@@ -681,23 +695,23 @@ private:
             // In the background the program is stopped here until it is
             // brought back (see WaitForTheForeground), as a read would stop
             // it; the wait below would not.
-            if (tcdrain(STDIN_FILENO) != 0 && errno == EINTR)
+            const bool drained = tcdrain(STDIN_FILENO) == 0;
+            if (!drained && errno == EINTR)
                 continue; // went on, perhaps still in the background
-            {
-                // Going on is looked at and the wait begun in one step: a
-                // stop and going on between the two would leave the dialog
-                // undrawn until the next key.
-                const HoldStops held;
-                if (wentOn) {
-                    wentOn = 0;
-                    return KEY_WENT_ON;
-                }
-                pollfd p{STDIN_FILENO, POLLIN, 0};
-                if (ppoll(&p, 1, nullptr, &held.Before()) < 0) {
-                    if (errno == EINTR)
-                        continue; // a signal: went on, perhaps
-                    return -1;
-                }
+            const bool noForeground = !drained && errno == EIO; // a group no shell watches
+            // Going on is looked at, the key waited for and read in one
+            // step: a stop between them would leave the dialog undrawn, or
+            // waiting for a key someone else took.
+            const HoldStops held;
+            if (wentOn) {
+                wentOn = 0;
+                return KEY_WENT_ON;
+            }
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (ppoll(&p, 1, nullptr, &held.Before()) < 0) {
+                if (errno == EINTR)
+                    continue; // a signal: went on, perhaps
+                return -1;
             }
             unsigned char ch = 0;
             const ssize_t n = read(STDIN_FILENO, &ch, 1);
@@ -705,6 +719,8 @@ private:
                 return ch;
             if (n == 0)
                 return -1;
+            if (errno == EIO && !noForeground)
+                continue; // read from the background: stopped at the top
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 return -1;
         }

@@ -746,6 +746,21 @@ TEST(DialogAtTerminal, SettingsChangedDuringAStopAreKept)
     EXPECT_EQ(tty.LocalModes(), changed);
 }
 
+// A setting changed from elsewhere while the dialog waits (stty on the
+// terminal from another) stays; what raw mode took is given back.
+TEST(DialogAtTerminal, ASettingChangedFromElsewhereStays)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path());
+    ASSERT_TRUE(tty.Started());
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    const tcflag_t before = tty.ModesAtStart();
+    tty.SetLocalModes(tty.LocalModes() ^ static_cast<tcflag_t>(IEXTEN));
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+    EXPECT_EQ(tty.LocalModes(), before ^ static_cast<tcflag_t>(IEXTEN));
+}
+
 // Ctrl-Z drops what was typed after it, as the terminal does with its own
 // stop key: those keys do not reach the shell.
 TEST(DialogAtTerminal, CtrlZDropsTheKeysTypedAfterIt)
