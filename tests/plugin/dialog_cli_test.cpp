@@ -431,6 +431,16 @@ private:
     size_t seen_ = 0;
 };
 
+// The program started on the terminal and drew the dialog.
+::testing::AssertionResult ShowsTheDialog(Terminal &tty)
+{
+    if (!tty.Started())
+        return ::testing::AssertionFailure() << "the program did not start";
+    if (!tty.WaitFor("Esc or q: Cancel"))
+        return ::testing::AssertionFailure() << "no dialog drawn:\n" << tty.Plain();
+    return ::testing::AssertionSuccess();
+}
+
 // The texts of dialog 104 as compiled, without access-key markers.
 std::vector<std::string> TemplateTexts()
 {
@@ -451,8 +461,7 @@ TEST(DialogAtTerminal, ShowsTheTemplatesTextsAndTakesAccessKeysAndEnter)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path());
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     const std::string first = tty.Plain();
     const std::vector<std::string> texts = TemplateTexts();
     ASSERT_EQ(texts.size(), 12u);
@@ -478,8 +487,7 @@ TEST(DialogAtTerminal, NumbersClickAndQCtrlCAndCtrlDCancel)
     vt::TempFile file(Library());
     for (const char *key : {"q", "\x03", "\x04"}) {
         Terminal tty(file.path());
-        ASSERT_TRUE(tty.Started());
-        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        ASSERT_TRUE(ShowsTheDialog(tty));
         tty.Type("1");
         ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
         tty.Type(key);
@@ -512,8 +520,7 @@ TEST(DialogAtTerminal, EscapeTwiceAtOnceCancels)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path());
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     tty.Type("\x1b\x1b");
     EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
     EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
@@ -523,8 +530,7 @@ TEST(DialogAtTerminal, EscapeCancelsButAnArrowKeyDoesNothing)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path());
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     tty.Type("\x1b[A"); // up arrow
     tty.Type("2");
     ASSERT_TRUE(tty.WaitFor("(*) add to library")) << tty.Plain();
@@ -576,8 +582,7 @@ TEST(DialogAtTerminal, AfterAStopTheDialogGoesOn)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path());
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     tty.Signal(SIGSTOP);
     tty.SetLocalModes(tty.LocalModes() | kLineModes);
     tty.Signal(SIGCONT);
@@ -596,8 +601,7 @@ TEST(DialogAtTerminal, InTheBackgroundTheTerminalIsLeftAlone)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path(), Terminal::kAsAJob);
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     ASSERT_EQ(tty.LocalModes() & kLineModes, 0u) << "keys are read raw";
     tty.Signal(SIGTSTP);
     ASSERT_TRUE(tty.WaitForStop());
@@ -624,8 +628,7 @@ TEST(DialogAtTerminal, EveryStopGivesTheTerminalBack)
     } stops[] = {{"SIGTTIN", SIGTTIN, nullptr}, {"SIGTTOU", SIGTTOU, nullptr}, {"Ctrl-Z", 0, "\x1a"}};
     for (const auto &stop : stops) {
         Terminal tty(file.path(), Terminal::kAsAJob);
-        ASSERT_TRUE(tty.Started());
-        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        ASSERT_TRUE(ShowsTheDialog(tty));
         if (stop.key)
             tty.Type(stop.key);
         else
@@ -663,8 +666,7 @@ TEST(DialogAtTerminal, EndedInTheBackgroundItLeavesTheShellsSettings)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path(), Terminal::kAsAJob);
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     tty.Signal(SIGTSTP);
     ASSERT_TRUE(tty.WaitForStop());
     tty.ToShell();
@@ -683,8 +685,7 @@ TEST(DialogAtTerminal, TheQuitKeyEndsItWithTheSettingsGivenBack)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path());
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     tty.Type("\x1c");
     EXPECT_EQ(tty.Wait(), -1) << tty.Plain();
     EXPECT_EQ(tty.EndedBy(), SIGQUIT);
@@ -700,8 +701,7 @@ TEST(DialogAtTerminal, AfterAStopItCouldNotCatchTheShellsSettingsWin)
     vt::TempFile file(Library());
     {
         Terminal tty(file.path(), Terminal::kAsAJob);
-        ASSERT_TRUE(tty.Started());
-        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        ASSERT_TRUE(ShowsTheDialog(tty));
         tty.Signal(SIGSTOP);
         ASSERT_TRUE(tty.WaitForStop());
         tty.ToShell();
@@ -713,8 +713,7 @@ TEST(DialogAtTerminal, AfterAStopItCouldNotCatchTheShellsSettingsWin)
     }
     {
         Terminal tty(file.path(), Terminal::kAsAJob);
-        ASSERT_TRUE(tty.Started());
-        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        ASSERT_TRUE(ShowsTheDialog(tty));
         tty.Signal(SIGSTOP);
         ASSERT_TRUE(tty.WaitForStop());
         tty.SetLocalModes((tty.LocalModes() | kLineModes) & ~static_cast<tcflag_t>(ICANON | ECHO));
@@ -732,8 +731,7 @@ TEST(DialogAtTerminal, SettingsChangedDuringAStopAreKept)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path(), Terminal::kAsAJob);
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     tty.Signal(SIGTSTP);
     ASSERT_TRUE(tty.WaitForStop());
     const tcflag_t changed = tty.LocalModes() ^ static_cast<tcflag_t>(IEXTEN | ECHOE);
@@ -752,8 +750,7 @@ TEST(DialogAtTerminal, ASettingChangedFromElsewhereStays)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path());
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     const tcflag_t before = tty.ModesAtStart();
     tty.SetLocalModes(tty.LocalModes() ^ static_cast<tcflag_t>(IEXTEN));
     tty.Type("\r");
@@ -767,8 +764,7 @@ TEST(DialogAtTerminal, CtrlZDropsTheKeysTypedAfterIt)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path(), Terminal::kAsAJob);
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     tty.Type("\x1a" "fg\r");
     ASSERT_TRUE(tty.WaitForStop());
     EXPECT_EQ(tty.PendingInput(), 0);
@@ -782,8 +778,7 @@ TEST(DialogAtTerminal, InputThatDoesNotBlockIsWaitedFor)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path(), Terminal::kNonBlockingInput);
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(tty.Running()) << tty.Plain();
     tty.Type("\r");
@@ -798,8 +793,7 @@ TEST(DialogAtTerminal, WithoutAnOutputTheTerminalGetsNone)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path(), Terminal::kNoOutput);
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     tty.Type("\r");
     EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
     EXPECT_EQ(tty.Plain().find("\"imports\""), std::string::npos) << tty.Plain();
@@ -812,8 +806,7 @@ TEST(DialogAtTerminal, AHangUpItIgnoresCancels)
 {
     vt::TempFile file(Library());
     Terminal tty(file.path(), Terminal::kIgnoreHangUp);
-    ASSERT_TRUE(tty.Started());
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(ShowsTheDialog(tty));
     tty.HangUp();
     EXPECT_EQ(tty.Wait(), 1);
     EXPECT_EQ(tty.EndedBy(), 0);
