@@ -609,15 +609,9 @@ private:
         t = RawFrom(t);
         CatchSignals();
         rawByUs = 1; // from before the change, so that a signal meanwhile gives the settings back
-        int made;
-        while ((made = tcsetattr(STDIN_FILENO, TCSANOW, &t)) != 0 && errno == EINTR) {
-        }
-        raw_ = made == 0;
-        if (!raw_) {
+        raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+        if (!raw_)
             GiveBackSettingsAndSignals();
-            return;
-        }
-        wentOn = 0; // a stop on the way: the dialog is drawn next in any case
     }
 
     void LeaveRaw()
