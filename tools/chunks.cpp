@@ -164,8 +164,12 @@ std::string FloatComponent(float v)
 
 class Walker {
 public:
-    Walker(const uint8_t *bytes, size_t size, bool keepLines)
-        : bytes_(bytes), size_(size), keepLines_(keepLines)
+    // Without `take`, the walk keeps no lines. With it, each line goes to
+    // `take` once it is final; `entriesBuilt` is how many entries the walk
+    // builds (a walk without lines tells it), so that an entry's line
+    // carries its material's number before its children follow it.
+    Walker(const uint8_t *bytes, size_t size, const LineTaker *take = nullptr, int entriesBuilt = 0)
+        : bytes_(bytes), size_(size), take_(take), entriesBuilt_(entriesBuilt)
     {
         r_.fileSize = size;
     }
@@ -204,8 +208,19 @@ private:
 
     Report Finish(bool ok)
     {
+        HandOver();
         r_.readResult = ok ? 1 : 0;
         return r_;
+    }
+
+    // Gives `take` the lines held: a chunk's line and the marks made before its
+    // text is whole. A chunk's text is whole when the next chunk's line is
+    // made, so that no more than these are held, whatever the file.
+    void HandOver()
+    {
+        for (const Line &l : held_)
+            (*take_)(l);
+        held_.clear();
     }
 
     // The index of a line not kept.
@@ -215,15 +230,17 @@ private:
     {
         if (kind == LineKind::Break || kind == LineKind::Failure)
             r_.whole = false;
-        if (!keepLines_)
+        if (!take_)
             return kNoLine;
+        if (kind == LineKind::Chunk)
+            HandOver();
         Line l;
         l.kind = kind;
         l.offset = offset;
         l.depth = depth;
         l.text = std::move(text);
-        r_.lines.push_back(std::move(l));
-        return r_.lines.size() - 1;
+        held_.push_back(std::move(l));
+        return held_.size() - 1;
     }
 
     bool Fail(uint64_t offset, int depth, std::string text)
@@ -240,15 +257,16 @@ private:
         const size_t i = Add(LineKind::Chunk, h.offset, depth, name ? name : "(unknown)");
         if (i == kNoLine)
             return i;
-        r_.lines[i].id = h.id;
-        r_.lines[i].length = h.length;
+        held_[i].id = h.id;
+        held_[i].length = h.length;
         return i;
     }
 
+    // More text for the chunk line `line`, made since the last chunk line.
     void Append(size_t line, const std::string &text)
     {
         if (line != kNoLine)
-            r_.lines[line].text += text;
+            held_[line].text += text;
     }
 
     // The first chunk found to reach past the end of the file.
@@ -371,11 +389,13 @@ private:
                 return Skip(child, depth + 1, SkipReason(child.id, "skipped in a library"));
             pos_ += kHeader;
             const size_t line = Emit(child, depth + 1);
+            const int material = r_.materialsBuilt + 1;
+            if (material <= entriesBuilt_)
+                Append(line, Printf(" -> material %d", material));
             MarkCut(child, depth + 1);
             if (!Entry(child, depth + 1))
                 return false;
-            ++r_.materialsBuilt;
-            Append(line, Printf(" -> material %d", r_.materialsBuilt));
+            r_.materialsBuilt = material;
             return true;
         });
     }
@@ -582,7 +602,9 @@ private:
 
     const uint8_t *bytes_;
     size_t size_;
-    bool keepLines_;
+    const LineTaker *take_;
+    int entriesBuilt_;
+    std::vector<Line> held_;
     uint64_t pos_ = 0; // may pass the end after a skip, as a seek does
     bool cutMarked_ = false;
     Report r_;
@@ -599,8 +621,7 @@ const char *KindMark(LineKind k)
 }
 
 // The most bytes of a file the inspector takes (twice the synthetic
-// 200,000-entry library): its report takes some twenty to forty times the
-// bytes it walks.
+// 200,000-entry library): the walk holds the whole file in memory.
 constexpr size_t kMostBytes = size_t{128} << 20;
 
 enum class FileRead { Whole, Unreadable, TooLarge };
@@ -644,9 +665,22 @@ bool OnlyReadOnce(const std::string &path)
 
 } // namespace
 
-Report Inspect(const uint8_t *bytes, size_t size) { return Walker(bytes, size, true).Run(); }
+Report Inspect(const uint8_t *bytes, size_t size)
+{
+    std::vector<Line> lines;
+    const LineTaker keep = [&lines](const Line &l) { lines.push_back(l); };
+    Report r = Inspect(bytes, size, keep);
+    r.lines = std::move(lines);
+    return r;
+}
 
-Report Verdict(const uint8_t *bytes, size_t size) { return Walker(bytes, size, false).Run(); }
+Report Inspect(const uint8_t *bytes, size_t size, const LineTaker &take)
+{
+    const int built = Verdict(bytes, size).materialsBuilt;
+    return Walker(bytes, size, &take, built).Run();
+}
+
+Report Verdict(const uint8_t *bytes, size_t size) { return Walker(bytes, size).Run(); }
 
 ImportRead ImportReadOf(const std::string &path)
 {
@@ -661,28 +695,37 @@ ImportRead ImportReadOf(const std::string &path)
     return Verdict(bytes.data(), bytes.size()).readResult ? ImportRead::Reads : ImportRead::Fails;
 }
 
-std::string FormatReport(const Report &r, const std::string &fileName)
+std::string FormatHeading(const std::string &fileName, size_t fileSize)
 {
-    std::string out = fileName + Printf(": %zu bytes\n", r.fileSize);
-    out += "   offset  id          length  chunk\n";
-    for (const Line &l : r.lines) {
-        const std::string indent(static_cast<size_t>(l.depth) * 2, ' ');
-        if (l.kind == LineKind::Chunk)
-            out += Printf("%9" PRIu64 "  0x%04X  %10" PRIu32 "  ", l.offset, l.id, l.length);
-        else
-            out += Printf("%9" PRIu64 "  %-6s  %10s  ", l.offset, KindMark(l.kind), "");
-        out += indent + l.text + "\n";
-    }
+    return fileName + Printf(": %zu bytes\n", fileSize) + "   offset  id          length  chunk\n";
+}
+
+std::string FormatLine(const Line &l)
+{
+    const std::string indent(static_cast<size_t>(l.depth) * 2, ' ');
+    if (l.kind == LineKind::Chunk)
+        return Printf("%9" PRIu64 "  0x%04X  %10" PRIu32 "  ", l.offset, l.id, l.length) + indent + l.text + "\n";
+    return Printf("%9" PRIu64 "  %-6s  %10s  ", l.offset, KindMark(l.kind), "") + indent + l.text + "\n";
+}
+
+std::string FormatResult(const Report &r)
+{
     const char *plural = r.materialsBuilt == 1 ? "" : "s";
     if (r.readResult == 0)
-        out += Printf("result: an import fails at offset %" PRIu64 ", after building %d material%s\n", r.failOffset,
+        return Printf("result: an import fails at offset %" PRIu64 ", after building %d material%s\n", r.failOffset,
                       r.materialsBuilt, plural);
-    else if (!r.whole)
-        out += Printf("result: the structure breaks, yet an import reads the file and builds %d material%s\n",
+    if (!r.whole)
+        return Printf("result: the structure breaks, yet an import reads the file and builds %d material%s\n",
                       r.materialsBuilt, plural);
-    else
-        out += Printf("result: an import reads the file and builds %d material%s\n", r.materialsBuilt, plural);
-    return out;
+    return Printf("result: an import reads the file and builds %d material%s\n", r.materialsBuilt, plural);
+}
+
+std::string FormatReport(const Report &r, const std::string &fileName)
+{
+    std::string out = FormatHeading(fileName, r.fileSize);
+    for (const Line &l : r.lines)
+        out += FormatLine(l);
+    return out + FormatResult(r);
 }
 
 int RunChunksCommand(int argc, char **argv)
@@ -717,9 +760,12 @@ int RunChunksCommand(int argc, char **argv)
             status = 1;
             continue;
         }
-        const Report r = Inspect(bytes.data(), bytes.size());
-        const std::string out = FormatReport(r, file);
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        // The lines are written as the walk makes them: the report of a
+        // large file is many times its bytes.
+        const auto write = [](const std::string &text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+        write(FormatHeading(file, bytes.size()));
+        const Report r = Inspect(bytes.data(), bytes.size(), [&write](const Line &l) { write(FormatLine(l)); });
+        write(FormatResult(r));
         if (!r.whole)
             status = 1;
     }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct Report {
 // Walks the bytes of a whole file. Never reads outside them.
 Report Inspect(const uint8_t *bytes, size_t size);
 
+// The same walk giving each line to `take` as soon as it is final, in the
+// report's order; the report returned holds no lines. The walk holds no
+// more than a few lines at a time, whatever the file.
+using LineTaker = std::function<void(const Line &)>;
+Report Inspect(const uint8_t *bytes, size_t size, const LineTaker &take);
+
 // The same walk keeping no lines: what an import's read answers, how many
 // materials it builds, where and why it fails, in memory that does not grow
 // with the file.
@@ -58,6 +65,11 @@ Report Verdict(const uint8_t *bytes, size_t size);
 // chunk (offset, identifier, length, the name indented by depth, the
 // value), the marks, and a last line saying what an import does.
 std::string FormatReport(const Report &report, const std::string &fileName);
+
+// Its parts: the heading, one line, the last line.
+std::string FormatHeading(const std::string &fileName, size_t fileSize);
+std::string FormatLine(const Line &line);
+std::string FormatResult(const Report &report);
 
 // What an import's read does with the file at `path`, as the inspector
 // tells it. A pipe, socket or device is not opened again (OnceOnly): the

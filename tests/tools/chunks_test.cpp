@@ -478,8 +478,47 @@ TEST(ChunksCommand, TheSuggestedCommandWorksForAnyName)
 #endif
 
 #if !defined(_WIN32) && !defined(VANTREL_ADDRESS_SANITIZER)
+// `vantrel` run as a child with its standard output thrown away and its
+// standard error kept: its exit status, what it said and its peak memory.
+struct MeasuredRun {
+    int status = -1;
+    std::string said;
+    long peakKiB = 0;
+};
+
+MeasuredRun RunMeasured(const std::vector<std::string> &args)
+{
+    MeasuredRun run;
+    vt::TempFile message({}, ".txt");
+    std::vector<char *> argv{const_cast<char *>("vantrel")};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return run;
+    if (pid == 0) {
+        const int none = open("/dev/null", O_RDWR);
+        const int err = open(message.path().c_str(), O_WRONLY | O_TRUNC);
+        dup2(none, STDIN_FILENO);
+        dup2(none, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execv(VANTREL_BIN_DIR "/vantrel", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status))
+        return run;
+    run.status = WEXITSTATUS(status);
+    std::ifstream in(message.path());
+    run.said.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
 // Telling why an import failed takes about the file's bytes in memory, not
-// the whole report of its chunks (twenty to forty times the bytes): a
+// a report of its chunks (twenty to forty times the bytes): a
 // library of two million empty chunks, cut at its end.
 TEST(ChunksCommand, AFailedImportsMessageTakesAboutTheFilesBytes)
 {
@@ -490,30 +529,31 @@ TEST(ChunksCommand, AFailedImportsMessageTakesAboutTheFilesBytes)
     w.end();
     const std::vector<uint8_t> cut = Cut(w.data(), w.data().size() - 6);
     vt::TempFile file(cut);
-    vt::TempFile message({}, ".txt");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int none = open("/dev/null", O_RDWR);
-        const int err = open(message.path().c_str(), O_WRONLY | O_TRUNC);
-        dup2(none, STDIN_FILENO);
-        dup2(none, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execl(VANTREL_BIN_DIR "/vantrel", "vantrel", "import", "--no-prompt", file.path().c_str(),
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::ifstream in(message.path());
-    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(said.find(": the import failed; to see its chunks: vantrel chunks "), std::string::npos) << said;
-    const long peakKiB = usage.ru_maxrss;
+    const MeasuredRun r = RunMeasured({"import", "--no-prompt", file.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.said.find(": the import failed; to see its chunks: vantrel chunks "), std::string::npos) << r.said;
     const long fileKiB = static_cast<long>(cut.size() / 1024);
-    EXPECT_LT(peakKiB, 4 * fileKiB + 16 * 1024) << "file " << fileKiB << " KiB";
+    EXPECT_LT(r.peakKiB, 4 * fileKiB + 16 * 1024) << "file " << fileKiB << " KiB";
+}
+
+// The report is written as it is made: a file of two million empty chunks,
+// half of them inside one entry, is inspected in about its own bytes.
+TEST(ChunksCommand, TheReportOfALargeFileTakesAboutTheFilesBytes)
+{
+    ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF).name("ONE");
+    for (int i = 0; i < 1000000; ++i)
+        w.empty(0x1234);
+    w.end();
+    for (int i = 0; i < 1000000; ++i)
+        w.empty(0x1234);
+    w.end();
+    vt::TempFile file(w.data());
+    const MeasuredRun r = RunMeasured({"chunks", file.path()});
+    EXPECT_EQ(r.status, 0) << r.said;
+    EXPECT_EQ(r.said, "");
+    const long fileKiB = static_cast<long>(w.data().size() / 1024);
+    EXPECT_LT(r.peakKiB, 4 * fileKiB + 16 * 1024) << "file " << fileKiB << " KiB";
 }
 #endif
 
