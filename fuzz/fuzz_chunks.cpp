@@ -1,7 +1,7 @@
 // The chunk inspector of `vantrel chunks` over arbitrary bytes, checked
 // against the reader itself: both must agree on whether an import's read
-// succeeds and on how many materials it builds; and its walk that keeps no
-// lines against its whole walk.
+// succeeds and on how many materials it builds; its walk that keeps no
+// lines against its whole walk; and the materials numbered in the report.
 #include <string>
 
 #include "harness.h"
@@ -29,6 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!text.empty());
     FUZZ_CHECK(report.readResult == 1 || !report.whole); // a failure is a break
     FUZZ_CHECK(report.lines.size() <= size / 2 + 8);     // a line per header, and a few marks
+
+    // Each entry built, and only those, is numbered on its line, in order.
+    int numbered = 0;
+    for (const chunks::Line &l : report.lines) {
+        const std::string mark = " -> material " + std::to_string(numbered + 1);
+        if (l.text.size() >= mark.size() && l.text.compare(l.text.size() - mark.size(), mark.size(), mark) == 0)
+            ++numbered;
+    }
+    FUZZ_CHECK(numbered == report.materialsBuilt);
 
     // The walk that keeps only the verdict, which a failed import's message
     // is chosen by, tells the same.
