@@ -5,6 +5,7 @@
 
 #include <cinttypes>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -624,19 +625,25 @@ const char *KindMark(LineKind k)
 // 200,000-entry library): the walk holds the whole file in memory.
 constexpr size_t kMostBytes = size_t{128} << 20;
 
-enum class FileRead { Whole, Unreadable, TooLarge };
+enum class FileRead { Whole, Unopenable, Unreadable, TooLarge };
 
-FileRead ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
+// Reads the whole file at `path` into `out`; `error` is the system's error
+// number when it cannot be opened or read.
+FileRead ReadWholeFile(const std::string &path, std::vector<uint8_t> &out, int &error)
 {
+    errno = 0;
     FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return FileRead::Unreadable;
+    if (!f) {
+        error = errno;
+        return FileRead::Unopenable;
+    }
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         out.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMostBytes)));
     uint8_t buf[65536];
     size_t n;
     FileRead read = FileRead::Whole;
+    errno = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         if (out.size() + n > kMostBytes) {
             read = FileRead::TooLarge;
@@ -644,11 +651,16 @@ FileRead ReadWholeFile(const std::string &path, std::vector<uint8_t> &out)
         }
         out.insert(out.end(), buf, buf + n);
     }
-    if (read == FileRead::Whole && std::ferror(f))
+    if (read == FileRead::Whole && std::ferror(f)) {
+        error = errno;
         read = FileRead::Unreadable;
+    }
     std::fclose(f);
     return read;
 }
+
+// ": " and the system's words for an error, or nothing without one.
+std::string Reason(int error) { return error ? std::string(": ") + std::strerror(error) : std::string(); }
 
 // A pipe, socket or character device: what it gave cannot be read again.
 bool OnlyReadOnce(const std::string &path)
@@ -682,12 +694,17 @@ Report Inspect(const uint8_t *bytes, size_t size, const LineTaker &take)
 
 Report Verdict(const uint8_t *bytes, size_t size) { return Walker(bytes, size).Run(); }
 
-ImportRead ImportReadOf(const std::string &path)
+ImportRead ImportReadOf(const std::string &path, std::string *reason)
 {
     if (OnlyReadOnce(path))
         return ImportRead::OnceOnly;
     std::vector<uint8_t> bytes;
-    switch (ReadWholeFile(path, bytes)) {
+    int error = 0;
+    const FileRead read = ReadWholeFile(path, bytes, error);
+    if (reason)
+        *reason = Reason(error);
+    switch (read) {
+    case FileRead::Unopenable: return ImportRead::Unopenable;
     case FileRead::Unreadable: return ImportRead::Unreadable;
     case FileRead::TooLarge: return ImportRead::TooLarge;
     case FileRead::Whole: break;
@@ -750,13 +767,15 @@ int RunChunksCommand(int argc, char **argv)
     int status = 0;
     for (const std::string &file : files) {
         std::vector<uint8_t> bytes;
-        const FileRead read = ReadWholeFile(file, bytes);
+        int error = 0;
+        const FileRead read = ReadWholeFile(file, bytes, error);
         if (read != FileRead::Whole) {
             if (read == FileRead::TooLarge)
                 std::fprintf(stderr, "vantrel: %s: larger than %d MiB, not inspected\n", file.c_str(),
                              static_cast<int>(kMostBytes >> 20));
             else
-                std::fprintf(stderr, "vantrel: %s: cannot read the file\n", file.c_str());
+                std::fprintf(stderr, "vantrel: %s: cannot %s the file%s\n", file.c_str(),
+                             read == FileRead::Unopenable ? "open" : "read", Reason(error).c_str());
             status = 1;
             continue;
         }

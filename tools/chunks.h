@@ -74,9 +74,10 @@ std::string FormatResult(const Report &report);
 // What an import's read does with the file at `path`, as the inspector
 // tells it. A pipe, socket or device is not opened again (OnceOnly): the
 // import has taken what it gave, and a named pipe whose writer has gone
-// would hold the open for ever.
-enum class ImportRead { Reads, Fails, Unreadable, TooLarge, OnceOnly };
-ImportRead ImportReadOf(const std::string &path);
+// would hold the open for ever. When the file cannot be opened or read,
+// `reason` (when given) is ": " and the system's words for why.
+enum class ImportRead { Reads, Fails, Unopenable, Unreadable, TooLarge, OnceOnly };
+ImportRead ImportReadOf(const std::string &path, std::string *reason = nullptr);
 
 // The command: the arguments after "chunks". Exit status 0 when the
 // structure is whole, 1 when it breaks or the file cannot be read, 2 for a

@@ -149,8 +149,14 @@ std::string CommandArgument(const std::string &file)
 void ReportFailedImport(const std::string &file)
 {
     const char *name = file.c_str();
-    switch (chunks::ImportReadOf(file)) {
-    case chunks::ImportRead::Unreadable: std::fprintf(stderr, "vantrel: %s: cannot open the file\n", name); break;
+    std::string reason;
+    switch (chunks::ImportReadOf(file, &reason)) {
+    case chunks::ImportRead::Unopenable:
+        std::fprintf(stderr, "vantrel: %s: cannot open the file%s\n", name, reason.c_str());
+        break;
+    case chunks::ImportRead::Unreadable:
+        std::fprintf(stderr, "vantrel: %s: cannot read the file%s\n", name, reason.c_str());
+        break;
     case chunks::ImportRead::Reads:
         std::fprintf(stderr,
                      "vantrel: %s: the file was read, but the import did not finish (the options dialog was "

@@ -424,7 +424,14 @@ TEST(ChunksCommand, UsageAndUnreadableFiles)
     EXPECT_EQ(Vantrel("chunks --bogus x.mli").status, 2);
     const CliRun missing = Vantrel("chunks /nonexistent/lib.mli");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.out.find("vantrel: /nonexistent/lib.mli: cannot read the file"), std::string::npos);
+    EXPECT_NE(missing.out.find("vantrel: /nonexistent/lib.mli: cannot open the file: No such file or directory\n"),
+              std::string::npos)
+        << missing.out;
+#if !defined(_WIN32)
+    const CliRun folder = Vantrel("chunks .");
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.out.find("vantrel: .: cannot read the file: Is a directory\n"), std::string::npos) << folder.out;
+#endif
 }
 
 TEST(ChunksCommand, AFailedImportPointsToIt)

@@ -53,8 +53,8 @@ TEST(Cli, ArgumentsAtTheEdgeOfTheOptions)
     } cases[] = {
         {"import --no-prompt --gamma 10 " + lib.path(), "", 0, ""},
         {"import --no-prompt -- " + lib.path(), "", 0, ""},
-        {"import --no-prompt -- -x.mli", "", 1, "vantrel: -x.mli: cannot open the file\n"},
-        {"import --no-prompt -", "", 1, "vantrel: -: cannot open the file\n"},
+        {"import --no-prompt -- -x.mli", "", 1, "vantrel: -x.mli: cannot open the file: No such file or directory\n"},
+        {"import --no-prompt -", "", 1, "vantrel: -: cannot open the file: No such file or directory\n"},
 #if !defined(_WIN32)
         {"import --no-prompt " + lib.path(), "VANTREL_MODULE=", 0, ""},
 #endif
@@ -94,11 +94,12 @@ TEST(Cli, HelpExitsWithZero)
     EXPECT_EQ(file.out.find("usage:"), std::string::npos);
 }
 
+// The message says why, in the system's words.
 TEST(Cli, AMissingFileFailsWithAOneLineMessage)
 {
     const CliRun r = Vantrel("import --no-prompt /nonexistent/lib.mli", true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("vantrel: /nonexistent/lib.mli: cannot open the file\n"), std::string::npos)
+    EXPECT_NE(r.out.find("vantrel: /nonexistent/lib.mli: cannot open the file: No such file or directory\n"), std::string::npos)
         << r.out;
 }
 
@@ -111,7 +112,11 @@ TEST(Cli, AFailedImportSaysWhereItStopped)
     const struct {
         std::string args, message;
     } cases[] = {
-        {"import --no-prompt .", "vantrel: .: cannot open the file\n"},
+#if defined(_WIN32)
+        {"import --no-prompt .", "vantrel: .: cannot open the file: "},
+#else
+        {"import --no-prompt .", "vantrel: .: cannot read the file: Is a directory\n"},
+#endif
         {"import --cancel " + lib.path(), "vantrel: " + lib.path() +
                                              ": the file was read, but the import did not finish (the options "
                                              "dialog was cancelled or could not be shown, or the host could not "
