@@ -127,6 +127,7 @@ void InstallDialogResponder(const DialogAnswer &answer)
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -552,7 +553,7 @@ public:
             std::fclose(out_);
     }
 
-    void Opened(const Dialog &) override { drawnLines_ = 0; }
+    void Opened(const Dialog &) override { drawnRows_ = 0; }
 
     std::optional<UserAction> Next(const Dialog &d) override
     {
@@ -564,7 +565,7 @@ public:
             const int key = ReadKey();
             if (key == KEY_WENT_ON) {
                 // Drawn afresh below what the shell printed meanwhile.
-                drawnLines_ = 0;
+                drawnRows_ = 0;
                 Draw(d);
                 continue;
             }
@@ -587,7 +588,7 @@ public:
                 const HoldStops whole;
                 std::fputs(ok ? "OK\n" : "Cancel\n", out_);
                 std::fflush(out_);
-                drawnLines_ = 0;
+                drawnRows_ = 0;
                 LeaveRaw();
             }
             return a;
@@ -628,22 +629,51 @@ private:
         if (wentOn) {
             // Went on since the last look: this drawing is the fresh one.
             wentOn = 0;
-            drawnLines_ = 0;
+            drawnRows_ = 0;
         }
-        if (drawnLines_ > 0)
-            std::fprintf(out_, "\x1b[%dA\r", drawnLines_);
-        int lines = 0;
+        if (drawnRows_ > 0)
+            std::fprintf(out_, "\x1b[%dA\r", drawnRows_);
+        // A line wider than the terminal takes more than one row, and the
+        // next drawing goes up over all of them.
+        const size_t columns = Columns();
+        int rows = 0;
         size_t start = 0;
         while (start < drawing.size()) {
             size_t end = drawing.find('\n', start);
             if (end == std::string::npos)
                 end = drawing.size();
-            std::fprintf(out_, "%s\x1b[K\n", drawing.substr(start, end - start).c_str());
-            ++lines;
+            const std::string line = drawing.substr(start, end - start);
+            std::fprintf(out_, "%s\x1b[K\n", line.c_str());
+            const size_t width = ShownWidth(line);
+            rows += columns > 0 && width > columns ? static_cast<int>((width + columns - 1) / columns) : 1;
             start = end + 1;
         }
-        drawnLines_ = lines;
+        drawnRows_ = rows;
         std::fflush(out_);
+    }
+
+    // The terminal's width in columns; 0 when it does not tell.
+    size_t Columns() const
+    {
+        winsize size{};
+        return ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    }
+
+    // The columns a drawn line takes: its characters less the escape
+    // sequences (the underlining of access keys).
+    static size_t ShownWidth(const std::string &line)
+    {
+        size_t width = 0;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+                i += 2;
+                while (i < line.size() && !std::isalpha(static_cast<unsigned char>(line[i])))
+                    ++i;
+                continue;
+            }
+            ++width;
+        }
+        return width;
     }
 
     // One key from standard input. An escape sequence (an arrow key) reads
@@ -721,7 +751,7 @@ private:
     }
 
     FILE *out_ = nullptr;
-    int drawnLines_ = 0;
+    int drawnRows_ = 0;
     bool raw_ = false;
 };
 

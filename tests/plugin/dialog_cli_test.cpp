@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -109,7 +110,8 @@ public:
     // ToProgram), so that the program can be stopped and go on in the
     // background; as such a job started in the background, while the shell
     // keeps the terminal with its prompt's settings (no line editing, no
-    // echo) until it brings the program to the foreground.
+    // echo) until it brings the program to the foreground; on a terminal
+    // kNarrowColumns wide (else the terminal tells no width).
     enum Start {
         kPlain = 0,
         kIgnoreHangUp = 1,
@@ -117,7 +119,9 @@ public:
         kNoOutput = 4,
         kAsAJob = 8,
         kInTheBackground = 16 | kAsAJob,
+        kNarrow = 32,
     };
+    static constexpr unsigned short kNarrowColumns = 40;
 
     explicit Terminal(const std::string &file, int start = kPlain)
     {
@@ -131,7 +135,10 @@ public:
             return;
         if (pipe(go) != 0)
             return;
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        winsize narrow{};
+        narrow.ws_col = kNarrowColumns;
+        narrow.ws_row = 24;
+        pid_ = forkpty(&master_, nullptr, nullptr, (start & kNarrow) ? &narrow : nullptr);
         if (pid_ == 0) {
             // Starts once the test has read the terminal's first settings.
             char ready;
@@ -328,6 +335,9 @@ public:
 
     std::string Json() const { return ReadAll(outPath_); }
 
+    // What the program wrote to the terminal, escapes and all.
+    const std::string &Screen() const { return screen_; }
+
     // The screen's text without terminal escapes.
     std::string Plain() const
     {
@@ -478,6 +488,35 @@ TEST(DialogAtTerminal, ShowsTheTemplatesTextsAndTakesAccessKeysAndEnter)
     tty.Type("\r");
     EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
     EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":1,\"newLibrary\":0}");
+}
+
+// On a terminal narrower than some of its lines, the dialog drawn again
+// after a key goes up over every row the last drawing took, the rows of
+// its wrapped lines too, so that it is drawn over itself.
+TEST(DialogAtTerminal, OnANarrowTerminalItIsDrawnOverItself)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kNarrow);
+    ASSERT_TRUE(ShowsTheDialog(tty));
+    const std::string first = tty.Plain();
+    int lines = 0, rows = 0;
+    for (size_t start = 0, end; (end = first.find('\n', start)) != std::string::npos; start = end + 1) {
+        const size_t width = end - start;
+        ++lines;
+        rows += width > Terminal::kNarrowColumns ? static_cast<int>((width + Terminal::kNarrowColumns - 1) /
+                                                                    Terminal::kNarrowColumns)
+                                                 : 1;
+    }
+    ASSERT_GT(rows, lines) << "no line of the dialog is wider than the terminal:\n" << first;
+    const size_t drawn = tty.Screen().size();
+    tty.Type("1");
+    ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
+    const std::string after = tty.Screen().substr(drawn);
+    std::smatch up;
+    ASSERT_TRUE(std::regex_search(after, up, std::regex("\x1b\\[([0-9]+)A"))) << after;
+    EXPECT_EQ(std::stoi(up[1].str()), rows) << "the first drawing took " << rows << " rows";
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
 }
 
 // A number clicks its control; q, and Ctrl-C and Ctrl-D (the keys are read
