@@ -643,8 +643,12 @@ private:
             if (end == std::string::npos)
                 end = drawing.size();
             const std::string line = drawing.substr(start, end - start);
-            std::fprintf(out_, "%s\x1b[K\n", line.c_str());
             const size_t width = ShownWidth(line);
+            // What the last drawing left after the line is erased, unless
+            // the line fills its last row: the cursor then stands on its
+            // last character, which the erase would take.
+            const bool fillsItsRow = columns > 0 && width > 0 && width % columns == 0;
+            std::fprintf(out_, fillsItsRow ? "%s\n" : "%s\x1b[K\n", line.c_str());
             rows += columns > 0 && width > columns ? static_cast<int>((width + columns - 1) / columns) : 1;
             start = end + 1;
         }

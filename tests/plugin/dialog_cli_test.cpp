@@ -110,8 +110,8 @@ public:
     // ToProgram), so that the program can be stopped and go on in the
     // background; as such a job started in the background, while the shell
     // keeps the terminal with its prompt's settings (no line editing, no
-    // echo) until it brings the program to the foreground; on a terminal
-    // kNarrowColumns wide (else the terminal tells no width).
+    // echo) until it brings the program to the foreground. The terminal is
+    // `columns` wide (0: it tells no width).
     enum Start {
         kPlain = 0,
         kIgnoreHangUp = 1,
@@ -119,11 +119,9 @@ public:
         kNoOutput = 4,
         kAsAJob = 8,
         kInTheBackground = 16 | kAsAJob,
-        kNarrow = 32,
     };
-    static constexpr unsigned short kNarrowColumns = 40;
 
-    explicit Terminal(const std::string &file, int start = kPlain)
+    explicit Terminal(const std::string &file, int start = kPlain, unsigned short columns = 0)
     {
         char tmpl[] = "/tmp/vantrel-tty-XXXXXX";
         const int fd = mkstemp(tmpl);
@@ -135,10 +133,10 @@ public:
             return;
         if (pipe(go) != 0)
             return;
-        winsize narrow{};
-        narrow.ws_col = kNarrowColumns;
-        narrow.ws_row = 24;
-        pid_ = forkpty(&master_, nullptr, nullptr, (start & kNarrow) ? &narrow : nullptr);
+        winsize size{};
+        size.ws_col = columns;
+        size.ws_row = columns ? 24 : 0;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             // Starts once the test has read the terminal's first settings.
             char ready;
@@ -495,17 +493,16 @@ TEST(DialogAtTerminal, ShowsTheTemplatesTextsAndTakesAccessKeysAndEnter)
 // its wrapped lines too, so that it is drawn over itself.
 TEST(DialogAtTerminal, OnANarrowTerminalItIsDrawnOverItself)
 {
+    constexpr unsigned short kColumns = 40;
     vt::TempFile file(Library());
-    Terminal tty(file.path(), Terminal::kNarrow);
+    Terminal tty(file.path(), Terminal::kPlain, kColumns);
     ASSERT_TRUE(ShowsTheDialog(tty));
     const std::string first = tty.Plain();
     int lines = 0, rows = 0;
     for (size_t start = 0, end; (end = first.find('\n', start)) != std::string::npos; start = end + 1) {
         const size_t width = end - start;
         ++lines;
-        rows += width > Terminal::kNarrowColumns ? static_cast<int>((width + Terminal::kNarrowColumns - 1) /
-                                                                    Terminal::kNarrowColumns)
-                                                 : 1;
+        rows += width > kColumns ? static_cast<int>((width + kColumns - 1) / kColumns) : 1;
     }
     ASSERT_GT(rows, lines) << "no line of the dialog is wider than the terminal:\n" << first;
     const size_t drawn = tty.Screen().size();
@@ -517,6 +514,30 @@ TEST(DialogAtTerminal, OnANarrowTerminalItIsDrawnOverItself)
     EXPECT_EQ(std::stoi(up[1].str()), rows) << "the first drawing took " << rows << " rows";
     tty.Type("\r");
     EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+}
+
+// On a terminal as wide as the dialog's box, no erase follows a line of the
+// box: the cursor stands on the line's last character, which the erase
+// would take. Shorter lines are followed by one.
+TEST(DialogAtTerminal, ALineAsWideAsTheTerminalKeepsItsLastCharacter)
+{
+    vt::TempFile file(Library());
+    Terminal wide(file.path());
+    ASSERT_TRUE(ShowsTheDialog(wide));
+    const std::string plain = wide.Plain();
+    const size_t box = plain.find('\n'); // the box's top line
+    ASSERT_NE(box, std::string::npos) << plain;
+    wide.Type("\x1b");
+    EXPECT_EQ(wide.Wait(), 1);
+
+    Terminal tty(file.path(), Terminal::kPlain, static_cast<unsigned short>(box));
+    ASSERT_TRUE(ShowsTheDialog(tty));
+    const std::string &screen = tty.Screen();
+    EXPECT_EQ(screen.find("+\x1b[K"), std::string::npos) << screen; // the box's lines end with + or |
+    EXPECT_EQ(screen.find("|\x1b[K"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Cancel\x1b[K"), std::string::npos) << screen; // the hint is longer, and wraps
+    tty.Type("\x1b");
+    EXPECT_EQ(tty.Wait(), 1);
 }
 
 // A number clicks its control; q, and Ctrl-C and Ctrl-D (the keys are read
