@@ -635,6 +635,17 @@ void ExpectEnterConfirms(Terminal &tty)
     EXPECT_EQ(tty.LocalModes() & kLineModes, kLineModes);
 }
 
+// Ended from outside while stopped (SIGTERM, then SIGCONT to take it), the
+// program leaves the terminal with the settings the shell has set.
+void ExpectEndedWithTheShellsSettings(Terminal &tty)
+{
+    const tcflag_t shells = tty.LocalModes();
+    tty.Signal(SIGTERM);
+    tty.Signal(SIGCONT);
+    EXPECT_EQ(tty.Wait(), 128 + SIGTERM) << tty.Plain();
+    EXPECT_EQ(tty.LocalModes(), shells);
+}
+
 // Stopped from outside and then going on, the program makes the terminal
 // raw again, whatever was done with it meanwhile, and draws the dialog
 // again; a stop it is asked for (SIGTSTP) gives the settings back first.
@@ -732,11 +743,7 @@ TEST(DialogAtTerminal, EndedInTheBackgroundItLeavesTheShellsSettings)
     tty.ToShell();
     ASSERT_TRUE(tty.WaitForStop());
     tty.SetLocalModes(tty.LocalModes() & ~static_cast<tcflag_t>(ICANON | ECHO));
-    const tcflag_t shells = tty.LocalModes();
-    tty.Signal(SIGTERM);
-    tty.Signal(SIGCONT);
-    EXPECT_EQ(tty.Wait(), 128 + SIGTERM) << tty.Plain();
-    EXPECT_EQ(tty.LocalModes(), shells);
+    ExpectEndedWithTheShellsSettings(tty);
 }
 
 // The key that quits at the terminal (Ctrl-\\) ends the program by
@@ -777,11 +784,7 @@ TEST(DialogAtTerminal, AfterAStopItCouldNotCatchTheShellsSettingsWin)
         tty.Signal(SIGSTOP);
         ASSERT_TRUE(tty.WaitForStop());
         tty.SetLocalModes((tty.LocalModes() | kLineModes) & ~static_cast<tcflag_t>(ICANON | ECHO));
-        const tcflag_t shells = tty.LocalModes();
-        tty.Signal(SIGTERM);
-        tty.Signal(SIGCONT);
-        EXPECT_EQ(tty.Wait(), 128 + SIGTERM) << tty.Plain();
-        EXPECT_EQ(tty.LocalModes(), shells);
+        ExpectEndedWithTheShellsSettings(tty);
     }
 }
 
