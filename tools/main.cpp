@@ -99,7 +99,7 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
             cmd.config.gamma = static_cast<float>(g);
         } else if (a == "--module") {
             const char *v = value();
-            if (!v)
+            if (!v || !*v)
                 return "--module needs a path";
             cmd.modulePath = v;
         } else if (a == "--")
