@@ -26,7 +26,9 @@ inline CliRun RunCommand(const std::string &cmd)
 {
     CliRun r;
 #if defined(_WIN32)
-    FILE *p = _popen(cmd.c_str(), "r");
+    // cmd.exe takes off the first and the last quote of a command that has
+    // more than two; quoted whole, the command keeps its own.
+    FILE *p = _popen(("\"" + cmd + "\"").c_str(), "r");
 #else
     FILE *p = popen(cmd.c_str(), "r");
 #endif

@@ -32,7 +32,7 @@ TEST(Cli, UsageErrorsExitWithTwo)
 {
     for (const char *args : {"", "frobnicate", "import", "import --bogus x.mli", "import --gamma",
                              "import --gamma abc x.mli", "import --gamma 1e-50 x.mli", "import --module",
-                             "import --module '' x.mli",
+                             "import --module \"\" x.mli",
                              "import --no-prompt --scene x.mli", "import --add --no-prompt x.mli",
                              "import --no-prompt --cancel x.mli", "import --gamma 2.2x x.mli",
                              "import --gamma 0 x.mli", "import --gamma 10.5 x.mli", "import -x x.mli"}) {
