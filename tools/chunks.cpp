@@ -766,6 +766,10 @@ int RunChunksCommand(int argc, char **argv)
     }
     int status = 0;
     for (const std::string &file : files) {
+        // The reports so far go out before anything is said of this file;
+        // once they could not be written, no other file is read.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            break;
         std::vector<uint8_t> bytes;
         int error = 0;
         const FileRead read = ReadWholeFile(file, bytes, error);
@@ -780,10 +784,14 @@ int RunChunksCommand(int argc, char **argv)
             continue;
         }
         // The lines are written as the walk makes them: the report of a
-        // large file is many times its bytes.
+        // large file is many times its bytes. None is made once the output
+        // has failed.
         const auto write = [](const std::string &text) { std::fwrite(text.data(), 1, text.size(), stdout); };
         write(FormatHeading(file, bytes.size()));
-        const Report r = Inspect(bytes.data(), bytes.size(), [&write](const Line &l) { write(FormatLine(l)); });
+        const Report r = Inspect(bytes.data(), bytes.size(), [&write](const Line &l) {
+            if (!std::ferror(stdout))
+                write(FormatLine(l));
+        });
         write(FormatResult(r));
         if (!r.whole)
             status = 1;

@@ -48,7 +48,8 @@ const char kUsage[] =
     "there is one, else with OK on its initial state.\n"
     "\n"
     "Exit status: 0 when every import succeeded (chunks: every structure is whole),\n"
-    "1 when one failed (chunks: one breaks), 2 for a usage error.\n";
+    "1 when one failed (chunks: one breaks) or the output could not be written,\n"
+    "2 for a usage error.\n";
 
 int UsageError(const std::string &message)
 {

@@ -434,6 +434,20 @@ TEST(ChunksCommand, UsageAndUnreadableFiles)
 #endif
 }
 
+// With its output and its messages in one place, a file's message comes
+// between the reports of the files before and after it, as the files were
+// named.
+TEST(ChunksCommand, AMessageComesBetweenTheReports)
+{
+    vt::TempFile file(vt::SmallestFixture().bytes);
+    const std::string missing = file.path() + ".missing";
+    const CliRun r = Vantrel("chunks " + file.path() + " " + missing + " " + file.path());
+    EXPECT_EQ(r.status, 1);
+    const std::string report = Vantrel("chunks " + file.path()).out;
+    const std::string message = "vantrel: " + missing + ": cannot open the file: No such file or directory\n";
+    EXPECT_EQ(r.out, report + message + report);
+}
+
 TEST(ChunksCommand, AFailedImportPointsToIt)
 {
     vt::TempFile file(Cut(vt::SmallestFixture().bytes, 25));

@@ -279,12 +279,14 @@ TEST(Cli, OutputIsTheSameInALocaleWithADecimalComma)
 }
 
 // Output that cannot be written is a failure, with a message, for the JSON,
-// the summary, the chunk tree and the help.
+// the summary, the chunk tree and the help. The chunk tree goes on to no
+// file after the one whose report could not be written.
 TEST(Cli, OutputThatCannotBeWrittenExitsWithOne)
 {
     vt::TempFile lib(Red());
     for (const std::string &form : {"import --no-prompt --json " + lib.path(), "import --no-prompt " + lib.path(),
-                                   "chunks " + lib.path(), std::string("--help")}) {
+                                   "chunks " + lib.path(), "chunks " + lib.path() + " " + lib.path() + ".missing",
+                                   std::string("--help")}) {
         const std::string cmd =
             std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + form + " </dev/null 2>&1 >/dev/full";
         FILE *p = popen(cmd.c_str(), "r");
