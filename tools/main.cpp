@@ -35,7 +35,7 @@ const char kUsage[] =
     "\n"
     "import options:\n"
     "  --json          print the host's state as JSON instead of a summary\n"
-    "  --no-prompt     import without the options dialog (the host suppresses prompts)\n"
+    "  --no-prompt     import without the options dialog (prompts suppressed)\n"
     "  --scene         answer the dialog with \"create scene entries\" checked\n"
     "  --add           answer the dialog with \"add to library\" selected\n"
     "  --cancel        answer the dialog with Cancel\n"

@@ -2,6 +2,7 @@
 // messages and the JSON it prints.
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #if !defined(_WIN32)
@@ -90,6 +91,10 @@ TEST(Cli, HelpExitsWithZero)
         EXPECT_EQ(r.status, 0) << args;
         EXPECT_NE(r.out.find("usage: vantrel import"), std::string::npos) << args;
     }
+    // It fits a terminal of 80 columns, none of its lines wrapped there.
+    std::istringstream lines(Vantrel("--help").out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
     const CliRun file = Vantrel("import --no-prompt -- --help");
     EXPECT_EQ(file.status, 1);
     EXPECT_EQ(file.out.find("usage:"), std::string::npos);
