@@ -622,6 +622,13 @@ private:
         raw_ = false;
     }
 
+    // Draws the dialog, over the last drawing when there is one. A line
+    // wider than the terminal takes more than one row, and the next drawing
+    // goes up over all of them. On a terminal with fewer rows than the
+    // drawing, the rows gone up off the screen cannot be reached again: a
+    // drawing over the last goes up to the top row at most and leaves out
+    // the lines that would not fit below it, so that it is drawn over
+    // itself there too (the first drawing is whole).
     void Draw(const Dialog &d)
     {
         const std::string drawing = DrawDialog(d, true);
@@ -631,36 +638,62 @@ private:
             wentOn = 0;
             drawnRows_ = 0;
         }
-        if (drawnRows_ > 0)
-            std::fprintf(out_, "\x1b[%dA\r", drawnRows_);
-        // A line wider than the terminal takes more than one row, and the
-        // next drawing goes up over all of them.
-        const size_t columns = Columns();
-        int rows = 0;
-        size_t start = 0;
-        while (start < drawing.size()) {
+        const winsize window = Window();
+        const size_t columns = window.ws_col;
+        struct Line {
+            std::string text;
+            size_t width;
+            int rows;
+        };
+        std::vector<Line> lines;
+        for (size_t start = 0; start < drawing.size();) {
             size_t end = drawing.find('\n', start);
             if (end == std::string::npos)
                 end = drawing.size();
-            const std::string line = drawing.substr(start, end - start);
-            const size_t width = ShownWidth(line);
+            Line line{drawing.substr(start, end - start), 0, 1};
+            line.width = ShownWidth(line.text);
+            if (columns > 0 && line.width > columns)
+                line.rows = static_cast<int>((line.width + columns - 1) / columns);
+            lines.push_back(std::move(line));
+            start = end + 1;
+        }
+        // The rows the screen shows above the cursor's own (a terminal that
+        // tells no height is taken as high enough).
+        const bool high = window.ws_row == 0;
+        const int above = high ? drawnRows_ : window.ws_row - 1;
+        size_t first = 0;
+        const int up = std::min(drawnRows_, above);
+        if (up > 0)
+            std::fprintf(out_, "\x1b[%dA\r", up);
+        if (drawnRows_ > 0 && !high) {
+            int fit = 0;
+            for (first = lines.size(); first > 0 && fit + lines[first - 1].rows <= above; --first)
+                fit += lines[first - 1].rows;
+            if (first == lines.size()) // the last line alone is more than the screen
+                --first;
+        }
+        int rows = 0;
+        for (size_t i = first; i < lines.size(); ++i) {
             // What the last drawing left after the line is erased, unless
             // the line fills its last row: the cursor then stands on its
             // last character, which the erase would take.
-            const bool fillsItsRow = columns > 0 && width > 0 && width % columns == 0;
-            std::fprintf(out_, fillsItsRow ? "%s\n" : "%s\x1b[K\n", line.c_str());
-            rows += columns > 0 && width > columns ? static_cast<int>((width + columns - 1) / columns) : 1;
-            start = end + 1;
+            const bool fillsItsRow = columns > 0 && lines[i].width > 0 && lines[i].width % columns == 0;
+            std::fprintf(out_, fillsItsRow ? "%s\n" : "%s\x1b[K\n", lines[i].text.c_str());
+            rows += lines[i].rows;
         }
+        if (rows < up) // what is left below of the last drawing
+            std::fputs("\x1b[J", out_);
         drawnRows_ = rows;
         std::fflush(out_);
     }
 
-    // The terminal's width in columns; 0 when it does not tell.
-    size_t Columns() const
+    // The terminal's size; 0 for what it does not tell.
+    winsize Window() const
     {
         winsize size{};
-        return ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+        if (ioctl(fileno(out_), TIOCGWINSZ, &size) != 0)
+            size = winsize{};
+        return size;
     }
 
     // The columns a drawn line takes: its characters less the escape

@@ -111,7 +111,7 @@ public:
     // background; as such a job started in the background, while the shell
     // keeps the terminal with its prompt's settings (no line editing, no
     // echo) until it brings the program to the foreground. The terminal is
-    // `columns` wide (0: it tells no width).
+    // `columns` wide and `rows` high (0 columns: it tells no size).
     enum Start {
         kPlain = 0,
         kIgnoreHangUp = 1,
@@ -121,7 +121,8 @@ public:
         kInTheBackground = 16 | kAsAJob,
     };
 
-    explicit Terminal(const std::string &file, int start = kPlain, unsigned short columns = 0)
+    explicit Terminal(const std::string &file, int start = kPlain, unsigned short columns = 0,
+                      unsigned short rows = 24)
     {
         char tmpl[] = "/tmp/vantrel-tty-XXXXXX";
         const int fd = mkstemp(tmpl);
@@ -135,7 +136,7 @@ public:
             return;
         winsize size{};
         size.ws_col = columns;
-        size.ws_row = columns ? 24 : 0;
+        size.ws_row = columns ? rows : 0;
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             // Starts once the test has read the terminal's first settings.
@@ -512,6 +513,39 @@ TEST(DialogAtTerminal, OnANarrowTerminalItIsDrawnOverItself)
     std::smatch up;
     ASSERT_TRUE(std::regex_search(after, up, std::regex("\x1b\\[([0-9]+)A"))) << after;
     EXPECT_EQ(std::stoi(up[1].str()), rows) << "the first drawing took " << rows << " rows";
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+}
+
+// On a terminal with fewer rows than the dialog, the rows gone up off the
+// screen cannot be reached: each drawing after a key goes up to the top row
+// and draws there the dialog's last lines, as many as fit above the cursor.
+TEST(DialogAtTerminal, OnAShortTerminalItIsDrawnOverItselfThere)
+{
+    constexpr unsigned short kRows = 10;
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kPlain, 80, kRows);
+    ASSERT_TRUE(ShowsTheDialog(tty));
+    const std::string first = tty.Plain();
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = first.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(first.substr(start, end - start));
+    ASSERT_GT(lines.size(), kRows - 1u) << first;
+    std::string last; // the lines that fit above the cursor
+    for (size_t i = lines.size() - (kRows - 1); i < lines.size(); ++i)
+        last += lines[i] + "\n";
+    for (const char *key : {"1", "1"}) {
+        const size_t drawn = tty.Screen().size();
+        tty.Type(key);
+        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        const std::string after = tty.Screen().substr(drawn);
+        std::smatch up;
+        ASSERT_TRUE(std::regex_search(after, up, std::regex("^\x1b\\[([0-9]+)A\r"))) << after;
+        EXPECT_EQ(std::stoi(up[1].str()), kRows - 1);
+        std::string plain = std::regex_replace(after.substr(up.length()), std::regex("\x1b\\[[0-9;]*[A-Za-z]|\r"), "");
+        plain = std::regex_replace(plain, std::regex("\\[[ x]\\] create"), "[ ] create");
+        EXPECT_EQ(plain, last);
+    }
     tty.Type("\r");
     EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
 }
