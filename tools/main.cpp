@@ -213,12 +213,10 @@ int RunImport(int argc, char **argv)
     }
 
     const standin::ConfirmedOptions options = standin::LastConfirmedOptions();
-    if (cmd.json) {
+    if (cmd.json)
         standin::WriteStateJson(stdout, session, runs, options);
-    } else {
-        const std::string out = standin::StateSummary(session, runs, options);
-        std::fwrite(out.data(), 1, out.size(), stdout);
-    }
+    else
+        standin::WriteStateSummary(stdout, session, runs, options);
     return OutputWritten(allOk ? 0 : 1);
 }
 

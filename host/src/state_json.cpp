@@ -13,23 +13,8 @@ namespace standin {
 
 namespace {
 
-class JsonWriter {
+class JsonWriter : public text::Streamed {
 public:
-    std::string out;
-    std::FILE *sink = nullptr; // where the text goes, or null to keep it in `out`
-
-    // Hands the text so far to the sink once there is enough of it (all of
-    // it when `all`).
-    void Flush(bool all = false)
-    {
-        if (!sink || out.empty() || (!all && out.size() < kFlushSize))
-            return;
-        if (std::fwrite(out.data(), 1, out.size(), sink) != out.size())
-            failed = true;
-        out.clear();
-    }
-    bool failed = false;
-
     // Opens an object or array whose elements are parted by sep.
     void Open(char c, const char *sep = ", ")
     {
@@ -85,7 +70,6 @@ public:
     void Value(const ::Color &c) { Color(c); }
 
 private:
-    static constexpr std::size_t kFlushSize = 64 * 1024;
     struct Level {
         bool first;
         const char *sep;

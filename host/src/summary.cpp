@@ -1,4 +1,5 @@
-// The session's state as a short text for people.
+// The session's state as a short text for people. Like the JSON, it goes to
+// a stream in pieces as it is made, a material or a line at a time.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -265,12 +266,10 @@ private:
     std::vector<const Texmap *> path;
 };
 
-} // namespace
-
-std::string StateSummary(const Session &s, const std::vector<ImportRun> &imports,
-                         const ConfirmedOptions &options)
+void WriteSummary(text::Streamed &text, const Session &s, const std::vector<ImportRun> &imports,
+                  const ConfirmedOptions &options)
 {
-    std::string out;
+    std::string &out = text.out;
     SummaryWriter w(s, out);
 
     out += "Imports\n";
@@ -290,8 +289,10 @@ std::string StateSummary(const Session &s, const std::vector<ImportRun> &imports
     out += "Materials (";
     w.Int(static_cast<long long>(s.materials.size()));
     out += ")\n";
-    for (const auto &m : s.materials)
+    for (const auto &m : s.materials) {
         w.Material(*m);
+        text.Flush();
+    }
 
     out += "Library (";
     w.Int(static_cast<long long>(s.library.size()));
@@ -300,6 +301,7 @@ std::string StateSummary(const Session &s, const std::vector<ImportRun> &imports
         out += "  ";
         w.MaterialName(m);
         out += '\n';
+        text.Flush();
     }
 
     out += "Scene (";
@@ -318,8 +320,28 @@ std::string StateSummary(const Session &s, const std::vector<ImportRun> &imports
         out += "), material ";
         w.MaterialName(n->material);
         out += '\n';
+        text.Flush();
     }
-    return out;
+}
+
+} // namespace
+
+std::string StateSummary(const Session &s, const std::vector<ImportRun> &imports,
+                         const ConfirmedOptions &options)
+{
+    text::Streamed text;
+    WriteSummary(text, s, imports, options);
+    return std::move(text.out);
+}
+
+bool WriteStateSummary(std::FILE *out, const Session &s, const std::vector<ImportRun> &imports,
+                       const ConfirmedOptions &options)
+{
+    text::Streamed text;
+    text.sink = out;
+    WriteSummary(text, s, imports, options);
+    text.Flush(true);
+    return !text.failed;
 }
 
 } // namespace standin

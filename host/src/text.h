@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "maxtypes.h"
@@ -42,6 +43,25 @@ std::string ColorText(const Color &c);
 // #id of a stand-in object, null for null, #? for an object that is not one.
 void AppendRef(std::string &out, const Recorded *r, bool isNull);
 std::string Ref(const Recorded *r, bool isNull);
+
+// Text made by appending to `out`. With a stream to go to, `Flush` hands it
+// on whenever it has grown past a few pages (all of it when `all`), so a
+// large text is never held whole; `failed` tells that a write failed.
+struct Streamed {
+    std::string out;
+    std::FILE *sink = nullptr; // or null to keep the whole text in `out`
+    bool failed = false;
+
+    void Flush(bool all = false)
+    {
+        if (!sink || out.empty() || (!all && out.size() < kFlushSize))
+            return;
+        if (std::fwrite(out.data(), 1, out.size(), sink) != out.size())
+            failed = true;
+        out.clear();
+    }
+    static constexpr std::size_t kFlushSize = 64 * 1024;
+};
 
 // CRC-32 (polynomial 0xEDB88320, as zip and PNG use it).
 std::uint32_t Crc32(const unsigned char *p, std::size_t n);

@@ -482,7 +482,8 @@ TEST_F(StateJsonTest, ManyMaterialsMakeOneValidDocument)
 }
 
 // Written to a stream, the state comes out in pieces; put together they are
-// the same text, also across the places where a piece ends.
+// the same text, also across the places where a piece ends. So for the JSON
+// and for the summary.
 TEST_F(StateJsonTest, AStreamGetsTheSameTextInPieces)
 {
     ImpInterface *ii = session->Import();
@@ -497,24 +498,37 @@ TEST_F(StateJsonTest, AStreamGetsTheSameTextInPieces)
         ii->AddNodeToScene(n);
     }
     const std::vector<standin::ImportRun> runs = {{"a.mli", 1}};
-    const std::string whole = Json(runs, {1, 0});
-    ASSERT_GT(whole.size(), 3u * 64 * 1024); // more than a few pieces
+    using Whole = std::string (*)(const standin::Session &, const std::vector<standin::ImportRun> &,
+                                  const standin::ConfirmedOptions &);
+    using Streamed = bool (*)(std::FILE *, const standin::Session &, const std::vector<standin::ImportRun> &,
+                              const standin::ConfirmedOptions &);
+    const struct {
+        const char *name;
+        Whole whole;
+        Streamed streamed;
+    } forms[] = {{"json", standin::StateJson, standin::WriteStateJson},
+                 {"summary", standin::StateSummary, standin::WriteStateSummary}};
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::string whole = form.whole(*session, runs, {1, 0});
+        ASSERT_GT(whole.size(), 3u * 64 * 1024); // more than a few pieces
 
-    std::FILE *f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(standin::WriteStateJson(f, *session, runs, {1, 0}));
-    std::string written(static_cast<size_t>(std::ftell(f)), '\0');
-    std::rewind(f);
-    EXPECT_EQ(std::fread(&written[0], 1, written.size(), f), written.size());
-    std::fclose(f);
-    EXPECT_EQ(written, whole);
+        std::FILE *f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(form.streamed(f, *session, runs, {1, 0}));
+        std::string written(static_cast<size_t>(std::ftell(f)), '\0');
+        std::rewind(f);
+        EXPECT_EQ(std::fread(&written[0], 1, written.size(), f), written.size());
+        std::fclose(f);
+        EXPECT_EQ(written, whole);
 
-    // A stream that takes no writes: the writer says so.
-    vt::TempFile existing(std::vector<uint8_t>{});
-    std::FILE *readOnly = std::fopen(existing.path().c_str(), "rb");
-    ASSERT_NE(readOnly, nullptr);
-    EXPECT_FALSE(standin::WriteStateJson(readOnly, *session, runs, {1, 0}));
-    std::fclose(readOnly);
+        // A stream that takes no writes: the writer says so.
+        vt::TempFile existing(std::vector<uint8_t>{});
+        std::FILE *readOnly = std::fopen(existing.path().c_str(), "rb");
+        ASSERT_NE(readOnly, nullptr);
+        EXPECT_FALSE(form.streamed(readOnly, *session, runs, {1, 0}));
+        std::fclose(readOnly);
+    }
 }
 
 } // namespace

@@ -519,6 +519,11 @@ HOSTAPI bool WriteStateJson(std::FILE *out, const Session &s, const std::vector<
 HOSTAPI std::string StateSummary(const Session &s, const std::vector<ImportRun> &imports,
                                  const ConfirmedOptions &options);
 
+// The same text written to a stream as it is made; false when a write
+// failed.
+HOSTAPI bool WriteStateSummary(std::FILE *out, const Session &s, const std::vector<ImportRun> &imports,
+                               const ConfirmedOptions &options);
+
 // The stand-in object behind a host pointer, or null when the pointer is null
 // or is not that kind of stand-in object. It works from any host interface
 // to any state class, and to Recorded for the id, class and call log:
