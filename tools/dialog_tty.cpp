@@ -392,6 +392,19 @@ int SignalOfKey(int key)
     return 0;
 }
 
+// Whether a key is the terminal's interrupt or end-of-file key as its
+// settings before raw mode had them (stty intr, stty eof), which cancel as
+// Ctrl-C and Ctrl-D do.
+bool IsTerminalsCancelKey(int key)
+{
+    const auto is = [key](int index) {
+        const cc_t c = settingsBeforeRaw.c_cc[index];
+        return c != _POSIX_VDISABLE && key == c;
+    };
+    return key > 0 && (((settingsBeforeRaw.c_lflag & ISIG) && is(VINTR)) ||
+                       ((settingsBeforeRaw.c_lflag & ICANON) && is(VEOF)));
+}
+
 bool Clickable(const Control &c)
 {
     return c.className == "Button" && c.kind != ControlKind::GroupBox && c.visible;
@@ -577,7 +590,8 @@ public:
                 kill(0, sig);
                 continue;
             }
-            std::optional<UserAction> a = KeyAction(d, key);
+            std::optional<UserAction> a =
+                IsTerminalsCancelKey(key) ? UserAction::PressEscape() : KeyAction(d, key);
             if (!a)
                 continue;
             const bool ok = a->kind == UserAction::Kind::Enter ||

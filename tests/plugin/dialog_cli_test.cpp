@@ -110,7 +110,9 @@ public:
     // ToProgram), so that the program can be stopped and go on in the
     // background; as such a job started in the background, while the shell
     // keeps the terminal with its prompt's settings (no line editing, no
-    // echo) until it brings the program to the foreground. The terminal is
+    // echo) until it brings the program to the foreground; with the
+    // terminal's interrupt key set to Ctrl-X and its end-of-file key to
+    // Ctrl-B (stty intr ^X eof ^B). The terminal is
     // `columns` wide and `rows` high (0 columns: it tells no size).
     enum Start {
         kPlain = 0,
@@ -119,6 +121,7 @@ public:
         kNoOutput = 4,
         kAsAJob = 8,
         kInTheBackground = 16 | kAsAJob,
+        kOtherKeys = 32,
     };
 
     explicit Terminal(const std::string &file, int start = kPlain, unsigned short columns = 0,
@@ -155,6 +158,13 @@ public:
                 close(STDOUT_FILENO);
             if (start & kIgnoreHangUp)
                 signal(SIGHUP, SIG_IGN);
+            if (start & kOtherKeys) {
+                termios t{};
+                tcgetattr(STDIN_FILENO, &t);
+                t.c_cc[VINTR] = 0x18;
+                t.c_cc[VEOF] = 0x02;
+                tcsetattr(STDIN_FILENO, TCSANOW, &t);
+            }
             if (start & kNonBlockingInput)
                 fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
             if (start & kAsAJob)
@@ -587,6 +597,23 @@ TEST(DialogAtTerminal, NumbersClickAndQCtrlCAndCtrlDCancel)
         tty.Type(key);
         EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
         EXPECT_EQ(tty.EndedBy(), 0);
+        EXPECT_NE(tty.Plain().find("Cancel\n"), std::string::npos) << tty.Plain();
+        EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
+    }
+}
+
+// The terminal's own interrupt and end-of-file keys, set to others than
+// Ctrl-C and Ctrl-D, cancel as those do.
+TEST(DialogAtTerminal, TheTerminalsInterruptAndEndOfFileKeysCancel)
+{
+    vt::TempFile file(Library());
+    for (const char *key : {"\x18", "\x02"}) {
+        Terminal tty(file.path(), Terminal::kOtherKeys);
+        ASSERT_TRUE(ShowsTheDialog(tty));
+        tty.Type("1");
+        ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
+        tty.Type(key);
+        EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
         EXPECT_NE(tty.Plain().find("Cancel\n"), std::string::npos) << tty.Plain();
         EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":0,\"newLibrary\":0}");
     }
