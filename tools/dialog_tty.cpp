@@ -215,7 +215,7 @@ void GiveBackSettingsAndEnd(int sig)
 // change the settings and the screen under the shell: there it reads on,
 // which stops it until it is brought to the foreground, when SIGCONT comes
 // again.
-void MakeRawIfInForeground()
+void MakeRawIfInForeground(bool drawAgain = true)
 {
     if (InTheBackground())
         return;
@@ -227,7 +227,8 @@ void MakeRawIfInForeground()
         const termios raw = RawFrom(now);
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
-    wentOn = 1;
+    if (drawAgain)
+        wentOn = 1;
 }
 
 // Runs with every signal held, SIGCONT too: a SIGCONT that came while the
@@ -246,9 +247,18 @@ void GiveBackSettingsAndStop(int sig)
         sigset_t only;
         sigemptyset(&only);
         sigaddset(&only, sig);
-        sigprocmask(SIG_UNBLOCK, &only, nullptr); // stopped here until SIGCONT (a group with no shell to go on is not stopped)
+        sigprocmask(SIG_UNBLOCK, &only, nullptr); // stopped here until SIGCONT
         sigprocmask(SIG_BLOCK, &only, nullptr);
         sigaction(sig, &self, nullptr);
+        // Stopped and gone on, the program finds SIGCONT waiting, held.
+        // Without it no stop was made (the system does not stop a group
+        // that no shell can go on with): the screen is as it was, and the
+        // terminal is only made raw again.
+        if (sigpending(&pending) == 0 && !sigismember(&pending, SIGCONT)) {
+            MakeRawIfInForeground(false);
+            errno = savedErrno;
+            return;
+        }
     }
     MakeRawIfInForeground();
     errno = savedErrno;

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -715,14 +716,25 @@ TEST(DialogAtTerminal, AfterAStopTheDialogGoesOn)
     vt::TempFile file(Library());
     Terminal tty(file.path());
     ASSERT_TRUE(ShowsTheDialog(tty));
+    const std::string first = tty.Plain();
+    const long rows = std::count(first.begin(), first.end(), '\n');
     tty.Signal(SIGSTOP);
     tty.SetLocalModes(tty.LocalModes() | kLineModes);
     tty.Signal(SIGCONT);
     ExpectDrawnAgainRaw(tty, "SIGSTOP and SIGCONT");
     // Here no shell can go on with a stopped program, so the system does
-    // not stop it for SIGTSTP: the program goes on at once.
+    // not stop it for SIGTSTP: the program goes on at once, with the
+    // terminal raw again and the dialog as it was on the screen, drawn
+    // again only for the next key, over itself.
+    const size_t drawn = tty.Screen().size();
     tty.Signal(SIGTSTP);
-    ExpectDrawnAgainRaw(tty, "SIGTSTP");
+    tty.Type("1");
+    ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
+    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    const std::string after = tty.Screen().substr(drawn);
+    EXPECT_EQ(after.find("Esc or q: Cancel"), after.rfind("Esc or q: Cancel")) << "drawn once:\n" << after;
+    EXPECT_EQ(after.find("\x1b["), after.find("\x1b[" + std::to_string(rows) + "A")) << "over itself:\n" << after;
+    EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again after SIGTSTP";
     ExpectEnterConfirms(tty);
 }
 
