@@ -687,8 +687,11 @@ private:
         const int above = high ? drawnRows_ : window.ws_row - 1;
         size_t first = 0;
         const int up = std::min(drawnRows_, above);
+        // From the start of the row (keys typed before the terminal was
+        // raw were echoed on it).
         if (up > 0)
-            std::fprintf(out_, "\x1b[%dA\r", up);
+            std::fprintf(out_, "\x1b[%dA", up);
+        std::fputc('\r', out_);
         if (drawnRows_ > 0 && !high) {
             int fit = 0;
             for (first = lines.size(); first > 0 && fit + lines[first - 1].rows <= above; --first)

@@ -114,7 +114,8 @@ public:
     // echo) until it brings the program to the foreground; with the
     // terminal's interrupt key set to Ctrl-X and its end-of-file key to
     // Ctrl-B (stty intr ^X eof ^B). The terminal is
-    // `columns` wide and `rows` high (0 columns: it tells no size).
+    // `columns` wide and `rows` high (0 columns: it tells no size). Keys
+    // `typedAhead` are typed before the program starts, and echoed.
     enum Start {
         kPlain = 0,
         kIgnoreHangUp = 1,
@@ -126,7 +127,7 @@ public:
     };
 
     explicit Terminal(const std::string &file, int start = kPlain, unsigned short columns = 0,
-                      unsigned short rows = 24)
+                      unsigned short rows = 24, const std::string &typedAhead = "")
     {
         char tmpl[] = "/tmp/vantrel-tty-XXXXXX";
         const int fd = mkstemp(tmpl);
@@ -180,6 +181,9 @@ public:
         if (pid_ > 0) {
             slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
             modesAtStart_ = LocalModes();
+            Type(typedAhead);
+            if (!typedAhead.empty())
+                WaitFor(typedAhead); // echoed before the program starts
             (void)!write(go[1], "g", 1);
         }
         close(go[1]);
@@ -559,6 +563,22 @@ TEST(DialogAtTerminal, OnAShortTerminalItIsDrawnOverItselfThere)
     }
     tty.Type("\r");
     EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+}
+
+// A key typed before the dialog is drawn is echoed by the terminal; the
+// drawing starts at the start of its row all the same (on a terminal as
+// wide as the box, the box's top line pushed on by the echo would wrap and
+// be left behind by the next drawing), and the key is taken.
+TEST(DialogAtTerminal, AKeyTypedAheadIsTakenAndTheDrawingStartsItsRow)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path(), Terminal::kPlain, 80, 24, "s");
+    ASSERT_TRUE(ShowsTheDialog(tty));
+    EXPECT_TRUE(std::regex_search(tty.Screen(), std::regex("^s\r\\+- "))) << tty.Screen();
+    ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+    EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":1,\"newLibrary\":1}");
 }
 
 // On a terminal as wide as the dialog's box, no erase follows a line of the
