@@ -384,20 +384,24 @@ void GiveBackSettingsAndSignals()
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+// Whether a key is the terminal's control character `index` as its
+// settings before raw mode had it (one that is switched off is no key).
+bool IsTerminalsKey(int key, int index)
+{
+    const cc_t c = settingsBeforeRaw.c_cc[index];
+    return key > 0 && c != _POSIX_VDISABLE && key == c;
+}
+
 // The signal a key sends at the terminal as its settings before raw mode
 // had them (Ctrl-Z stops, Ctrl-\\ quits), or 0. Ctrl-C is the dialog's
 // Cancel.
 int SignalOfKey(int key)
 {
-    if (key <= 0 || !(settingsBeforeRaw.c_lflag & ISIG))
+    if (!(settingsBeforeRaw.c_lflag & ISIG))
         return 0;
-    const auto is = [key](int index) {
-        const cc_t c = settingsBeforeRaw.c_cc[index];
-        return c != _POSIX_VDISABLE && key == c;
-    };
-    if (is(VSUSP))
+    if (IsTerminalsKey(key, VSUSP))
         return SIGTSTP;
-    if (is(VQUIT))
+    if (IsTerminalsKey(key, VQUIT))
         return SIGQUIT;
     return 0;
 }
@@ -407,12 +411,8 @@ int SignalOfKey(int key)
 // Ctrl-C and Ctrl-D do.
 bool IsTerminalsCancelKey(int key)
 {
-    const auto is = [key](int index) {
-        const cc_t c = settingsBeforeRaw.c_cc[index];
-        return c != _POSIX_VDISABLE && key == c;
-    };
-    return key > 0 && (((settingsBeforeRaw.c_lflag & ISIG) && is(VINTR)) ||
-                       ((settingsBeforeRaw.c_lflag & ICANON) && is(VEOF)));
+    return ((settingsBeforeRaw.c_lflag & ISIG) && IsTerminalsKey(key, VINTR)) ||
+           ((settingsBeforeRaw.c_lflag & ICANON) && IsTerminalsKey(key, VEOF));
 }
 
 bool Clickable(const Control &c)

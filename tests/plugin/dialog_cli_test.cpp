@@ -353,18 +353,21 @@ public:
     const std::string &Screen() const { return screen_; }
 
     // The screen's text without terminal escapes.
-    std::string Plain() const
+    std::string Plain() const { return WithoutEscapes(screen_); }
+
+    // Text written to the terminal without its escapes and carriage returns.
+    static std::string WithoutEscapes(const std::string &text)
     {
         std::string out;
-        for (size_t i = 0; i < screen_.size(); ++i) {
-            if (screen_[i] == '\x1b' && i + 1 < screen_.size() && screen_[i + 1] == '[') {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
                 i += 2;
-                while (i < screen_.size() && !std::isalpha(static_cast<unsigned char>(screen_[i])))
+                while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i])))
                     ++i;
                 continue;
             }
-            if (screen_[i] != '\r')
-                out += screen_[i];
+            if (text[i] != '\r')
+                out += text[i];
         }
         return out;
     }
@@ -557,7 +560,7 @@ TEST(DialogAtTerminal, OnAShortTerminalItIsDrawnOverItselfThere)
         std::smatch up;
         ASSERT_TRUE(std::regex_search(after, up, std::regex("^\x1b\\[([0-9]+)A\r"))) << after;
         EXPECT_EQ(std::stoi(up[1].str()), kRows - 1);
-        std::string plain = std::regex_replace(after.substr(up.length()), std::regex("\x1b\\[[0-9;]*[A-Za-z]|\r"), "");
+        std::string plain = Terminal::WithoutEscapes(after.substr(up.length()));
         plain = std::regex_replace(plain, std::regex("\\[[ x]\\] create"), "[ ] create");
         EXPECT_EQ(plain, last);
     }
