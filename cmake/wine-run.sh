@@ -87,12 +87,19 @@ trap 'rm -f "$out" "$err"' EXIT
 # Wine itself (its ntdll, not the program) now and then dies of SIGSEGV in
 # a helper thread while a process exits, when many run at once. The
 # program's own faults end it with an exception code instead, never with
-# the signal, so a run that ends by the signal is run again.
+# the signal, so a run that ends by the signal is run again. So is one
+# whose connection to the Wine server broke (Wine ends the program with
+# "wine client error:" on standard error; the next run starts a server).
 for attempt in 1 2 3; do
   wine "$@" >"$out" 2>"$err" </dev/null
   status=$?
-  [ $status -eq 139 ] || break
-  echo "wine-run.sh: Wine died of SIGSEGV running $1 (attempt $attempt)" >&2
+  if [ $status -eq 139 ]; then
+    echo "wine-run.sh: Wine died of SIGSEGV running $1 (attempt $attempt)" >&2
+  elif [ $status -ne 0 ] && grep -q '^wine client error:' "$err"; then
+    echo "wine-run.sh: Wine lost its server running $1 (attempt $attempt): $(grep -m1 '^wine client error:' "$err")" >&2
+  else
+    break
+  fi
 done
 
 tr -d '\r' <"$out"
