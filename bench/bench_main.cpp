@@ -5,7 +5,11 @@
 //
 // --cold hands the process's free memory back to the system before every
 // measured run, so that each takes its pages fresh as a new process does;
-// by default freed memory stays with the process (warm).
+// by default freed memory stays with the process (warm), and each
+// measurement comes after runs of its own that are not measured.
+//
+// The time of a run ends when the reader has answered: what it made (the
+// host's objects, a peer's materials or scene) is freed outside the timer.
 //
 // Every measurement is named WHAT/SET/ENTRIES. After the benchmarks a
 // summary gives the time per entry of each, its ratio to the whole import,
@@ -48,6 +52,7 @@ constexpr int kSizes[] = {1000, 20000, 200000};
 // entries. Both are run up to this size.
 constexpr int kLargestPeerSize = 20000;
 constexpr int kTargetSize = 20000;
+constexpr double kWarmUpSeconds = 0.1;
 
 // One library in memory and on disk, made on first use.
 struct Fixture {
@@ -83,7 +88,24 @@ void GiveBackFreeMemory()
 #endif
 }
 
-// Before each measured run of the peers and of the walks, outside the timer.
+// After what the previous run made has been freed, outside the timer.
+// glibc keeps many of the small blocks freed in its fast bins and merges
+// them only at the next request for a large block, which would put the
+// previous run's clean-up inside the next run's time; one large request
+// here has it done now (cold: the trim does it).
+void Settle()
+{
+    if (coldPages) {
+        GiveBackFreeMemory();
+    } else {
+        void *large = std::malloc(64 * 1024);
+        benchmark::DoNotOptimize(large);
+        std::free(large);
+    }
+}
+
+// Before each measured run of the walks and of the reader alone, outside
+// the timer.
 void Prepare(benchmark::State &state)
 {
     if (!coldPages)
@@ -93,23 +115,24 @@ void Prepare(benchmark::State &state)
     state.ResumeTiming();
 }
 
+// Before each measured run of a peer, outside the timer: the previous
+// run's result is freed, as the previous import's objects are by
+// FreshSession.
+void Prepare(benchmark::State &state, bench::peers::Held &held)
+{
+    state.PauseTiming();
+    held.Release();
+    Settle();
+    state.ResumeTiming();
+}
+
 // A new session for the next import, outside the timed stretch. Starting
 // over frees the previous import's objects, about thirty small blocks an
-// entry. glibc keeps many of them in its fast bins and merges them only at
-// the next request for a large block (the first material's call log),
-// which would put the previous session's clean-up inside the next
-// import's time; one large request here has it done now (cold: the trim
-// does it).
+// entry.
 standin::Session &FreshSession()
 {
     standin::Session &s = standin::NewSession();
-    if (coldPages) {
-        GiveBackFreeMemory();
-    } else {
-        void *large = std::malloc(64 * 1024);
-        benchmark::DoNotOptimize(large);
-        std::free(large);
-    }
+    Settle();
     return s;
 }
 
@@ -252,9 +275,10 @@ void FloorImportStream(benchmark::State &state, EntrySet set, int entries)
 void Lib3dsChunks(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
+    bench::peers::Held held;
     for (auto _ : state) {
-        Prepare(state);
-        if (!Expect(state, bench::peers::Lib3dsReadLibrary(fx.lib.mli), entries, "lib3ds materials"))
+        Prepare(state, held);
+        if (!Expect(state, bench::peers::Lib3dsReadLibrary(fx.lib.mli, held), entries, "lib3ds materials"))
             break;
     }
     Counters(state, fx);
@@ -263,9 +287,10 @@ void Lib3dsChunks(benchmark::State &state, EntrySet set, int entries)
 void Lib3dsFileLoad(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
+    bench::peers::Held held;
     for (auto _ : state) {
-        Prepare(state);
-        if (!Expect(state, bench::peers::Lib3dsLoadFile(fx.threeDsFile->path().c_str()), entries,
+        Prepare(state, held);
+        if (!Expect(state, bench::peers::Lib3dsLoadFile(fx.threeDsFile->path().c_str(), held), entries,
                     "lib3ds materials"))
             break;
     }
@@ -275,9 +300,10 @@ void Lib3dsFileLoad(benchmark::State &state, EntrySet set, int entries)
 void Lib3dsFileMemory(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
+    bench::peers::Held held;
     for (auto _ : state) {
-        Prepare(state);
-        if (!Expect(state, bench::peers::Lib3dsReadFileFromMemory(fx.lib.threeDs), entries, "lib3ds materials"))
+        Prepare(state, held);
+        if (!Expect(state, bench::peers::Lib3dsReadFileFromMemory(fx.lib.threeDs, held), entries, "lib3ds materials"))
             break;
     }
     Counters(state, fx);
@@ -286,10 +312,11 @@ void Lib3dsFileMemory(benchmark::State &state, EntrySet set, int entries)
 void AssimpFile(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
+    bench::peers::Held held;
     for (auto _ : state) {
-        Prepare(state);
+        Prepare(state, held);
         // Every entry, and the default material assimp adds.
-        const int n = bench::peers::AssimpReadFile(fx.threeDsFile->path().c_str());
+        const int n = bench::peers::AssimpReadFile(fx.threeDsFile->path().c_str(), held);
         if (!Expect(state, n, entries + 1, "assimp materials"))
             break;
     }
@@ -299,10 +326,11 @@ void AssimpFile(benchmark::State &state, EntrySet set, int entries)
 void AssimpMemory(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
+    bench::peers::Held held;
     for (auto _ : state) {
-        Prepare(state);
+        Prepare(state, held);
         // Every entry, and the default material assimp adds.
-        const int n = bench::peers::AssimpReadFileFromMemory(fx.lib.threeDs);
+        const int n = bench::peers::AssimpReadFileFromMemory(fx.lib.threeDs, held);
         if (!Expect(state, n, entries + 1, "assimp materials"))
             break;
     }
@@ -353,9 +381,15 @@ void RegisterAll()
             for (const Row &row : Rows()) {
                 if (!row.available || entries > row.largest)
                     continue;
-                benchmark::RegisterBenchmark(RunName(row.name, set, entries).c_str(), row.measure, set, entries)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+                benchmark::internal::Benchmark *b =
+                    benchmark::RegisterBenchmark(RunName(row.name, set, entries).c_str(), row.measure, set, entries)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+                // Warm: what is measured comes after a run that is not, so
+                // that even a run long enough to be measured alone (the
+                // largest libraries) finds the memory the earlier runs left.
+                if (!coldPages)
+                    b->MinWarmUpTime(kWarmUpSeconds);
             }
         }
     }
@@ -364,7 +398,7 @@ void RegisterAll()
 // --- the summary -------------------------------------------------------
 
 // Seconds per iteration of every run reported, by name without the
-// "/real_time" suffix; with repetitions, the median.
+// suffixes (warm-up time, "/real_time"); with repetitions, the median.
 class Collector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
@@ -566,16 +600,24 @@ void PrintMemory()
                         "  of which the reader's map slots and SXP", Bytes(static_cast<long long>(ReaderMemoryUse().peakBytes)).c_str(),
                         static_cast<long long>(after) - static_cast<long long>(before));
 
+            // A peer's count ends after its result is freed: the peak is the
+            // same.
+            bench::peers::Held held;
+            const auto peer = [&held](auto read) {
+                return Counted([&] {
+                    read();
+                    held.Release();
+                });
+            };
             if (bench::peers::HaveLib3ds()) {
                 row("lib3ds chunk + material functions, memory",
-                    Counted([&] { bench::peers::Lib3dsReadLibrary(fx.lib.mli); }));
+                    peer([&] { bench::peers::Lib3dsReadLibrary(fx.lib.mli, held); }));
                 if (entries <= kLargestPeerSize)
                     row("lib3ds file loader",
-                        Counted([&] { bench::peers::Lib3dsLoadFile(fx.threeDsFile->path().c_str()); }));
+                        peer([&] { bench::peers::Lib3dsLoadFile(fx.threeDsFile->path().c_str(), held); }));
             }
             if (bench::peers::HaveAssimp() && entries <= kLargestPeerSize)
-                row("assimp ReadFile",
-                    Counted([&] { bench::peers::AssimpReadFile(fx.threeDsFile->path().c_str()); }));
+                row("assimp ReadFile", peer([&] { bench::peers::AssimpReadFile(fx.threeDsFile->path().c_str(), held); }));
         }
     }
 }

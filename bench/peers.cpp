@@ -17,6 +17,21 @@
 
 namespace bench::peers {
 
+void Held::Keep(void *what, void (*free)(void *))
+{
+    Release();
+    what_ = what;
+    free_ = free;
+}
+
+void Held::Release()
+{
+    if (what_)
+        free_(what_);
+    what_ = nullptr;
+    free_ = nullptr;
+}
+
 #if defined(VANTREL_BENCH_LIB3DS)
 
 namespace {
@@ -79,11 +94,23 @@ int CountMaterials(Lib3dsFile *file)
     return n;
 }
 
+void FreeFile(void *file) { lib3ds_file_free(static_cast<Lib3dsFile *>(file)); }
+
+// Materials read one by one, chained through their own links.
+void FreeMaterials(void *first)
+{
+    for (auto *m = static_cast<Lib3dsMaterial *>(first); m;) {
+        Lib3dsMaterial *next = m->next;
+        lib3ds_material_free(m);
+        m = next;
+    }
+}
+
 } // namespace
 
 bool HaveLib3ds() { return true; }
 
-int Lib3dsReadLibrary(const std::vector<uint8_t> &mli)
+int Lib3dsReadLibrary(const std::vector<uint8_t> &mli, Held &held)
 {
     MemoryStream s;
     Lib3dsIo *io = OpenMemory(s, mli);
@@ -94,15 +121,17 @@ int Lib3dsReadLibrary(const std::vector<uint8_t> &mli)
         std::fprintf(stderr, "lib3ds: no material library\n");
         return -1;
     }
+    Lib3dsMaterial *first = nullptr, *last = nullptr;
     Lib3dsWord chunk;
     while ((chunk = lib3ds_chunk_read_next(&c, io)) != 0) {
         if (chunk == LIB3DS_MAT_ENTRY) {
             lib3ds_chunk_read_reset(&c, io);
             Lib3dsMaterial *m = lib3ds_material_new();
-            const Lib3dsBool ok = lib3ds_material_read(m, io);
-            lib3ds_material_free(m);
-            if (!ok) {
+            (last ? last->next : first) = m;
+            last = m;
+            if (!lib3ds_material_read(m, io)) {
                 lib3ds_io_free(io);
+                FreeMaterials(first);
                 std::fprintf(stderr, "lib3ds: material %d not read\n", n);
                 return -1;
             }
@@ -113,47 +142,58 @@ int Lib3dsReadLibrary(const std::vector<uint8_t> &mli)
     }
     lib3ds_chunk_read_end(&c, io);
     lib3ds_io_free(io);
+    held.Keep(first, FreeMaterials);
     return n;
 }
 
-int Lib3dsLoadFile(const char *path)
+int Lib3dsLoadFile(const char *path, Held &held)
 {
     Lib3dsFile *file = lib3ds_file_load(path);
     if (!file) {
         std::fprintf(stderr, "lib3ds: %s not loaded\n", path);
         return -1;
     }
-    const int n = CountMaterials(file);
-    lib3ds_file_free(file);
-    return n;
+    held.Keep(file, FreeFile);
+    return CountMaterials(file);
 }
 
-int Lib3dsReadFileFromMemory(const std::vector<uint8_t> &threeDs)
+int Lib3dsReadFileFromMemory(const std::vector<uint8_t> &threeDs, Held &held)
 {
     MemoryStream s;
     Lib3dsIo *io = OpenMemory(s, threeDs);
     Lib3dsFile *file = lib3ds_file_new();
     const Lib3dsBool ok = lib3ds_file_read(file, io);
     lib3ds_io_free(io);
-    const int n = ok ? CountMaterials(file) : -1;
-    lib3ds_file_free(file);
-    if (!ok)
+    held.Keep(file, FreeFile);
+    if (!ok) {
         std::fprintf(stderr, "lib3ds: 3DS file in memory not read\n");
-    return n;
+        return -1;
+    }
+    return CountMaterials(file);
 }
 
 #else
 
 bool HaveLib3ds() { return false; }
-int Lib3dsReadLibrary(const std::vector<uint8_t> &) { return -2; }
-int Lib3dsLoadFile(const char *) { return -2; }
-int Lib3dsReadFileFromMemory(const std::vector<uint8_t> &) { return -2; }
+int Lib3dsReadLibrary(const std::vector<uint8_t> &, Held &) { return -2; }
+int Lib3dsLoadFile(const char *, Held &) { return -2; }
+int Lib3dsReadFileFromMemory(const std::vector<uint8_t> &, Held &) { return -2; }
 
 #endif
 
 #if defined(VANTREL_BENCH_ASSIMP)
 
 namespace {
+void FreeImporter(void *importer) { delete static_cast<Assimp::Importer *>(importer); }
+
+// A new importer, kept with the scene it will own.
+Assimp::Importer &NewImporter(Held &held)
+{
+    auto *importer = new Assimp::Importer;
+    held.Keep(importer, FreeImporter);
+    return *importer;
+}
+
 int Materials(const aiScene *scene, Assimp::Importer &importer)
 {
     if (!scene) {
@@ -166,23 +206,23 @@ int Materials(const aiScene *scene, Assimp::Importer &importer)
 
 bool HaveAssimp() { return true; }
 
-int AssimpReadFile(const char *path)
+int AssimpReadFile(const char *path, Held &held)
 {
-    Assimp::Importer importer;
+    Assimp::Importer &importer = NewImporter(held);
     return Materials(importer.ReadFile(path, 0), importer);
 }
 
-int AssimpReadFileFromMemory(const std::vector<uint8_t> &threeDs)
+int AssimpReadFileFromMemory(const std::vector<uint8_t> &threeDs, Held &held)
 {
-    Assimp::Importer importer;
+    Assimp::Importer &importer = NewImporter(held);
     return Materials(importer.ReadFileFromMemory(threeDs.data(), threeDs.size(), 0, "3ds"), importer);
 }
 
 #else
 
 bool HaveAssimp() { return false; }
-int AssimpReadFile(const char *) { return -2; }
-int AssimpReadFileFromMemory(const std::vector<uint8_t> &) { return -2; }
+int AssimpReadFile(const char *, Held &) { return -2; }
+int AssimpReadFileFromMemory(const std::vector<uint8_t> &, Held &) { return -2; }
 
 #endif
 
