@@ -272,70 +272,48 @@ void FloorImportStream(benchmark::State &state, EntrySet set, int entries)
 
 // --- the others --------------------------------------------------------
 
-void Lib3dsChunks(benchmark::State &state, EntrySet set, int entries)
+// A peer's read of a fixture: the number of materials it read, what it
+// read kept in `held`.
+using PeerRead = int (*)(const Fixture &, bench::peers::Held &);
+
+// The peer's runs; `extra` is the number of materials it reads beyond the
+// entries (assimp adds a default one).
+template <PeerRead Read, int extra, const char *what>
+void Peer(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     bench::peers::Held held;
     for (auto _ : state) {
         Prepare(state, held);
-        if (!Expect(state, bench::peers::Lib3dsReadLibrary(fx.lib.mli, held), entries, "lib3ds materials"))
+        if (!Expect(state, Read(fx, held), entries + extra, what))
             break;
     }
     Counters(state, fx);
 }
 
-void Lib3dsFileLoad(benchmark::State &state, EntrySet set, int entries)
+int Lib3dsChunksRead(const Fixture &fx, bench::peers::Held &held)
 {
-    Fixture &fx = Get(set, entries);
-    bench::peers::Held held;
-    for (auto _ : state) {
-        Prepare(state, held);
-        if (!Expect(state, bench::peers::Lib3dsLoadFile(fx.threeDsFile->path().c_str(), held), entries,
-                    "lib3ds materials"))
-            break;
-    }
-    Counters(state, fx);
+    return bench::peers::Lib3dsReadLibrary(fx.lib.mli, held);
+}
+int Lib3dsLoadRead(const Fixture &fx, bench::peers::Held &held)
+{
+    return bench::peers::Lib3dsLoadFile(fx.threeDsFile->path().c_str(), held);
+}
+int Lib3dsMemoryRead(const Fixture &fx, bench::peers::Held &held)
+{
+    return bench::peers::Lib3dsReadFileFromMemory(fx.lib.threeDs, held);
+}
+int AssimpFileRead(const Fixture &fx, bench::peers::Held &held)
+{
+    return bench::peers::AssimpReadFile(fx.threeDsFile->path().c_str(), held);
+}
+int AssimpMemoryRead(const Fixture &fx, bench::peers::Held &held)
+{
+    return bench::peers::AssimpReadFileFromMemory(fx.lib.threeDs, held);
 }
 
-void Lib3dsFileMemory(benchmark::State &state, EntrySet set, int entries)
-{
-    Fixture &fx = Get(set, entries);
-    bench::peers::Held held;
-    for (auto _ : state) {
-        Prepare(state, held);
-        if (!Expect(state, bench::peers::Lib3dsReadFileFromMemory(fx.lib.threeDs, held), entries, "lib3ds materials"))
-            break;
-    }
-    Counters(state, fx);
-}
-
-void AssimpFile(benchmark::State &state, EntrySet set, int entries)
-{
-    Fixture &fx = Get(set, entries);
-    bench::peers::Held held;
-    for (auto _ : state) {
-        Prepare(state, held);
-        // Every entry, and the default material assimp adds.
-        const int n = bench::peers::AssimpReadFile(fx.threeDsFile->path().c_str(), held);
-        if (!Expect(state, n, entries + 1, "assimp materials"))
-            break;
-    }
-    Counters(state, fx);
-}
-
-void AssimpMemory(benchmark::State &state, EntrySet set, int entries)
-{
-    Fixture &fx = Get(set, entries);
-    bench::peers::Held held;
-    for (auto _ : state) {
-        Prepare(state, held);
-        // Every entry, and the default material assimp adds.
-        const int n = bench::peers::AssimpReadFileFromMemory(fx.lib.threeDs, held);
-        if (!Expect(state, n, entries + 1, "assimp materials"))
-            break;
-    }
-    Counters(state, fx);
-}
+constexpr char kLib3dsMaterials[] = "lib3ds materials";
+constexpr char kAssimpMaterials[] = "assimp materials";
 
 // --- registration ------------------------------------------------------
 
@@ -360,12 +338,17 @@ std::vector<Row> Rows()
         {"floor_walk_stdio", "bare walk through stdio (fread + fseek)", FloorStdio, 200000, true},
         {"floor_walk_import_stream", "bare walk through the import's stream (freads)", FloorImportStream, 200000,
          true},
-        {"lib3ds_chunks_memory", "lib3ds: chunk + material functions, memory", Lib3dsChunks, 200000, lib3ds},
-        {"lib3ds_file_load", "lib3ds: file loader (lib3ds_file_load)", Lib3dsFileLoad, kLargestPeerSize, lib3ds},
-        {"lib3ds_file_read_memory", "lib3ds: lib3ds_file_read from memory", Lib3dsFileMemory, kLargestPeerSize,
-         lib3ds},
-        {"assimp_read_file", "assimp: Importer::ReadFile", AssimpFile, kLargestPeerSize, assimp},
-        {"assimp_read_memory", "assimp: Importer::ReadFileFromMemory", AssimpMemory, kLargestPeerSize, assimp},
+        {"lib3ds_chunks_memory", "lib3ds: chunk + material functions, memory",
+         Peer<Lib3dsChunksRead, 0, kLib3dsMaterials>, 200000, lib3ds},
+        {"lib3ds_file_load", "lib3ds: file loader (lib3ds_file_load)", Peer<Lib3dsLoadRead, 0, kLib3dsMaterials>,
+         kLargestPeerSize, lib3ds},
+        {"lib3ds_file_read_memory", "lib3ds: lib3ds_file_read from memory",
+         Peer<Lib3dsMemoryRead, 0, kLib3dsMaterials>, kLargestPeerSize, lib3ds},
+        // Every entry, and the default material assimp adds.
+        {"assimp_read_file", "assimp: Importer::ReadFile", Peer<AssimpFileRead, 1, kAssimpMaterials>,
+         kLargestPeerSize, assimp},
+        {"assimp_read_memory", "assimp: Importer::ReadFileFromMemory", Peer<AssimpMemoryRead, 1, kAssimpMaterials>,
+         kLargestPeerSize, assimp},
     };
 }
 
