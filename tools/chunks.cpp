@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "reader/chunk_ids.h"
+#include "tools/file_names.h"
 
 namespace chunks {
 namespace {
@@ -714,7 +715,7 @@ ImportRead ImportReadOf(const std::string &path, std::string *reason)
 
 std::string FormatHeading(const std::string &fileName, size_t fileSize)
 {
-    return fileName + Printf(": %zu bytes\n", fileSize) + "   offset  id          length  chunk\n";
+    return names::Shown(fileName) + Printf(": %zu bytes\n", fileSize) + "   offset  id          length  chunk\n";
 }
 
 std::string FormatLine(const Line &l)
@@ -774,11 +775,12 @@ int RunChunksCommand(int argc, char **argv)
         int error = 0;
         const FileRead read = ReadWholeFile(file, bytes, error);
         if (read != FileRead::Whole) {
+            const std::string shown = names::Shown(file);
             if (read == FileRead::TooLarge)
-                std::fprintf(stderr, "vantrel: %s: larger than %d MiB, not inspected\n", file.c_str(),
+                std::fprintf(stderr, "vantrel: %s: larger than %d MiB, not inspected\n", shown.c_str(),
                              static_cast<int>(kMostBytes >> 20));
             else
-                std::fprintf(stderr, "vantrel: %s: cannot %s the file%s\n", file.c_str(),
+                std::fprintf(stderr, "vantrel: %s: cannot %s the file%s\n", shown.c_str(),
                              read == FileRead::Unopenable ? "open" : "read", Reason(error).c_str());
             status = 1;
             continue;

@@ -11,6 +11,7 @@
 #include "standin/ui.h"
 #include "tools/chunks.h"
 #include "tools/dialog_tty.h"
+#include "tools/file_names.h"
 #include "tools/module_loader.h"
 #include "tools/output.h"
 
@@ -119,37 +120,14 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
     return {};
 }
 
-// The file's name as one argument of a command typed at the shell, with
-// "--" before one that starts with a dash: as it is where no character in
-// it means anything to the shell, else quoted.
-std::string CommandArgument(const std::string &file)
-{
-#if defined(_WIN32)
-    const char *kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-./+:,@=\\";
-#else
-    const char *kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-./+:,@%=";
-#endif
-    const bool plain = !file.empty() && file.find_first_not_of(kPlain) == std::string::npos;
-    const std::string dashes = !file.empty() && file[0] == '-' ? "-- " : "";
-    if (plain)
-        return dashes + file;
-#if defined(_WIN32)
-    return dashes + "\"" + file + "\""; // a Windows file name holds no double quote
-#else
-    std::string quoted = "'";
-    for (char ch : file)
-        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return dashes + quoted + "'";
-#endif
-}
-
 // The one-line message for a file whose import answered 0: the file could
 // not be read, its read failed, or it was read and the import went no
 // further (the options dialog cancelled or not shown, or the scene refused
 // a sphere).
 void ReportFailedImport(const std::string &file)
 {
-    const char *name = file.c_str();
+    const std::string shown = names::Shown(file);
+    const char *name = shown.c_str();
     std::string reason;
     switch (chunks::ImportReadOf(file, &reason)) {
     case chunks::ImportRead::Unopenable:
@@ -166,7 +144,7 @@ void ReportFailedImport(const std::string &file)
         break;
     case chunks::ImportRead::Fails:
         std::fprintf(stderr, "vantrel: %s: the import failed; to see its chunks: vantrel chunks %s\n", name,
-                     CommandArgument(file).c_str());
+                     names::CommandArgument(file).c_str());
         break;
     case chunks::ImportRead::TooLarge:
     case chunks::ImportRead::OnceOnly: std::fprintf(stderr, "vantrel: %s: the import failed\n", name); break;

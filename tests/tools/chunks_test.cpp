@@ -460,38 +460,61 @@ TEST(ChunksCommand, AFailedImportPointsToIt)
 }
 
 #if !defined(_WIN32)
-// The command the message suggests works as it stands, typed at the shell,
-// for a name that starts with a dash or holds what the shell would take
-// apart.
+// A name quoted for a POSIX shell.
+std::string ShellQuoted(const std::string &s)
+{
+    std::string quoted = "'";
+    for (char ch : s)
+        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return quoted + "'";
+}
+
+// The message of a failed import is one line, whatever the file's name,
+// with a name that holds control bytes shown escaped; the command it
+// suggests works as it stands, typed at the shell (bash, for a name with
+// control bytes), for a name that starts with a dash or holds what the
+// shell would take apart; the report names the file as the message does.
 TEST(ChunksCommand, TheSuggestedCommandWorksForAnyName)
 {
     const std::vector<uint8_t> cut = Cut(vt::SmallestFixture().bytes, 25);
     const char *tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel_names_XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    for (const std::string name : {"-cut.mli", "my lib.mli", "it's $HOME; *.mli", "plain.mli"}) {
-        const std::string path = dir + "/" + name;
+    struct Name {
+        std::string name;
+        std::string shown;
+    };
+    for (const Name &n : std::vector<Name>{{"-cut.mli", "-cut.mli"},
+                                           {"my lib.mli", "my lib.mli"},
+                                           {"it's $HOME; *.mli", "it's $HOME; *.mli"},
+                                           {"plain.mli", "plain.mli"},
+                                           {"M\xC3\xBCller.mli", "M\xC3\xBCller.mli"},
+                                           {"two\nlines.mli", "\"two\\nlines.mli\""},
+                                           {"\x1B]0;title\x07\x1B[31mred.mli", "\"\\x1B]0;title\\x07\\x1B[31mred.mli\""},
+                                           {"tab\there's \"it\\\x7F.mli", "\"tab\\there's \\\"it\\\\\\x7F.mli\""}}) {
+        const std::string path = dir + "/" + n.name;
         FILE *f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(cut.data(), 1, cut.size(), f);
         std::fclose(f);
         // Run from the folder, so that the name stands alone.
         const std::string bin = std::string("\"") + VANTREL_BIN_DIR + "/vantrel\"";
-        std::string quoted = "'";
-        for (char ch : name)
-            quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-        quoted += "'";
-        const CliRun r =
-            vt::RunCommand("cd '" + dir + "' && " + bin + " import --no-prompt -- " + quoted + " 2>&1 >/dev/null");
-        EXPECT_EQ(r.status, 1) << name;
-        const std::string lead = "to see its chunks: vantrel chunks ";
-        const size_t at = r.out.find(lead);
-        ASSERT_NE(at, std::string::npos) << r.out;
-        const std::string suggested = r.out.substr(at + lead.size(), r.out.find('\n', at) - at - lead.size());
-        const CliRun shown = vt::RunCommand("cd '" + dir + "' && " + bin + " chunks " + suggested + " 2>&1");
-        EXPECT_EQ(shown.status, 1) << name << ": " << suggested << "\n" << shown.out;
-        EXPECT_NE(shown.out.find(name + ": " + std::to_string(cut.size()) + " bytes"), std::string::npos)
-            << name << ": " << suggested << "\n" << shown.out;
+        const CliRun r = vt::RunCommand("cd " + ShellQuoted(dir) + " && " + bin + " import --no-prompt -- " +
+                                        ShellQuoted(n.name) + " 2>&1 >/dev/null");
+        EXPECT_EQ(r.status, 1) << n.shown;
+        const std::string lead = "vantrel: " + n.shown + ": the import failed; to see its chunks: vantrel chunks ";
+        ASSERT_EQ(r.out.compare(0, lead.size(), lead), 0) << r.out;
+        const std::string suggested = r.out.substr(lead.size(), r.out.size() - lead.size() - 1);
+        EXPECT_EQ(r.out.back(), '\n') << r.out;
+        EXPECT_EQ(std::count_if(suggested.begin(), suggested.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }),
+                  0)
+            << suggested;
+        const CliRun shown = vt::RunCommand(
+            "bash -c " + ShellQuoted("cd " + ShellQuoted(dir) + " && " + bin + " chunks " + suggested + " 2>&1"));
+        EXPECT_EQ(shown.status, 1) << n.shown << ": " << suggested << "\n" << shown.out;
+        EXPECT_EQ(shown.out.rfind(n.shown + ": " + std::to_string(cut.size()) + " bytes\n", 0), 0u)
+            << n.shown << ": " << suggested << "\n" << shown.out;
         std::remove(path.c_str());
     }
     rmdir(dir.c_str());
