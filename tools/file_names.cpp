@@ -7,20 +7,43 @@ namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// Whether s[i] starts a C1 control written in UTF-8 (0xC2 0x80 to 0xC2
+// 0x9F), which some terminals take as a control.
+bool StartsC1(const std::string &s, size_t i)
+{
+    return static_cast<unsigned char>(s[i]) == 0xC2 && i + 1 < s.size() &&
+           (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80;
+}
+
 bool HasControl(const std::string &s)
 {
-    for (char ch : s)
-        if (IsControl(static_cast<unsigned char>(ch)))
+    for (size_t i = 0; i < s.size(); ++i)
+        if (IsControl(static_cast<unsigned char>(s[i])) || StartsC1(s, i))
             return true;
     return false;
+}
+
+void AppendHex(std::string &out, unsigned char c)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    out += hex;
 }
 
 // `s` with its control bytes and `quote` and backslashes escaped.
 std::string Escaped(const std::string &s, char quote)
 {
     std::string out;
-    for (char ch : s) {
+    bool c1 = false; // the byte is the second of a C1 control
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char ch = s[i];
         const auto c = static_cast<unsigned char>(ch);
+        const bool c1Lead = StartsC1(s, i);
+        if (c1Lead || c1) {
+            AppendHex(out, c);
+            c1 = c1Lead;
+            continue;
+        }
         switch (c) {
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
@@ -31,9 +54,7 @@ std::string Escaped(const std::string &s, char quote)
                 out += '\\';
                 out += ch;
             } else if (IsControl(c)) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
+                AppendHex(out, c);
             } else {
                 out += ch;
             }

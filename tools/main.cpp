@@ -1,6 +1,7 @@
 // vantrel: the command-line host. It starts one host session, loads
 // Vantrel.dli the way the host loads its plug-ins, runs imports through the
 // module's importer and prints what the host received.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,9 +94,11 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
                 return "--gamma needs a display gamma";
             char *end = nullptr;
             const double g = std::strtod(v, &end);
-            // Checked as the float the host keeps: 1e-50 is above 0 as a
-            // double, 0 as a float.
-            if (end == v || *end || !(static_cast<float>(g) > 0.0f && g <= 10.0))
+            // A number and nothing else (strtod passes over spaces before
+            // one), checked as the float the host keeps: 1e-50 is above 0
+            // as a double, 0 as a float.
+            if (std::isspace(static_cast<unsigned char>(*v)) || end == v || *end ||
+                !(static_cast<float>(g) > 0.0f && g <= 10.0))
                 return std::string("--gamma needs a number above 0 and at most 10, not '") + v + "'";
             cmd.config.gammaOn = true;
             cmd.config.gamma = static_cast<float>(g);

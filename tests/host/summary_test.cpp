@@ -81,8 +81,12 @@ TEST_F(SummaryTest, ControlCharactersInNamesAreShownEscaped)
 {
     NewDefaultStdMat()->SetName(CStr("A\nB"));
     NewDefaultStdMat()->SetName(CStr("Q\"\\\x7f!"));
+    // A C1 control as UTF-8 writes it (CSI), beside letters of UTF-8 whose
+    // bytes are not controls and stay as they are.
+    NewDefaultStdMat()->SetName(CStr("\xC2\x9B" "31m\xC3\xA9\xC4\x80\xC2"));
     EXPECT_TRUE(HasLine(Summary(), "  #0 \"A\\x0aB\"")) << Summary();
     EXPECT_TRUE(HasLine(Summary(), "  #1 \"Q\\x22\\x5c\\x7f!\"")) << Summary();
+    EXPECT_TRUE(HasLine(Summary(), "  #2 \"\\xc2\\x9b" "31m\xC3\xA9\xC4\x80\xC2\"")) << Summary();
 }
 
 TEST_F(SummaryTest, NumbersHaveFourSignificantDigits)

@@ -489,6 +489,7 @@ TEST(ChunksCommand, TheSuggestedCommandWorksForAnyName)
                                            {"it's $HOME; *.mli", "it's $HOME; *.mli"},
                                            {"plain.mli", "plain.mli"},
                                            {"M\xC3\xBCller.mli", "M\xC3\xBCller.mli"},
+                                           {"\xC2\x9B" "2Jcsi.mli", "\"\\xC2\\x9B" "2Jcsi.mli\""},
                                            {"two\nlines.mli", "\"two\\nlines.mli\""},
                                            {"\x1B]0;title\x07\x1B[31mred.mli", "\"\\x1B]0;title\\x07\\x1B[31mred.mli\""},
                                            {"tab\there's \"it\\\x7F.mli", "\"tab\\there's \\\"it\\\\\\x7F.mli\""}}) {
