@@ -37,7 +37,7 @@ TEST(Cli, UsageErrorsExitWithTwo)
                              "import --no-prompt --scene x.mli", "import --add --no-prompt x.mli",
                              "import --no-prompt --cancel x.mli", "import --gamma 2.2x x.mli",
                              "import --gamma 0 x.mli", "import --gamma 10.5 x.mli", "import -x x.mli",
-                             "import --gamma ' 2' x.mli", "import --gamma '2 ' x.mli"}) {
+                             "import --gamma \" 2\" x.mli", "import --gamma \"2 \" x.mli"}) {
         const CliRun r = Vantrel(args, true);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("vantrel: "), std::string::npos) << args;
