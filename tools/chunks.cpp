@@ -755,7 +755,7 @@ int RunChunksCommand(int argc, char **argv)
             for (++i; i < argc; ++i)
                 files.push_back(argv[i]);
         } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "vantrel: unknown option %s\n(try 'vantrel --help')\n", a.c_str());
+            std::fprintf(stderr, "vantrel: unknown option %s\n(try 'vantrel --help')\n", names::Shown(a).c_str());
             return 2;
         } else {
             files.push_back(a);

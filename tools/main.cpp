@@ -99,7 +99,7 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
             // as a double, 0 as a float.
             if (std::isspace(static_cast<unsigned char>(*v)) || end == v || *end ||
                 !(static_cast<float>(g) > 0.0f && g <= 10.0))
-                return std::string("--gamma needs a number above 0 and at most 10, not '") + v + "'";
+                return "--gamma needs a number above 0 and at most 10, not '" + names::Shown(v) + "'";
             cmd.config.gammaOn = true;
             cmd.config.gamma = static_cast<float>(g);
         } else if (a == "--module") {
@@ -111,7 +111,7 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
             for (++i; i < argc; ++i)
                 cmd.files.push_back(argv[i]);
         else if (a.size() > 1 && a[0] == '-')
-            return "unknown option " + a;
+            return "unknown option " + names::Shown(a);
         else
             cmd.files.push_back(a);
     }

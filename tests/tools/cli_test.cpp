@@ -44,6 +44,23 @@ TEST(Cli, UsageErrorsExitWithTwo)
     }
 }
 
+#if !defined(_WIN32)
+// An option is shown as a file's name is: one with control bytes in it (a
+// glob can give one) escaped, so that the message stays one line and sends
+// the terminal nothing.
+TEST(Cli, AnOptionWithControlBytesIsShownEscaped)
+{
+    for (const std::string command : {"import", "chunks"}) {
+        const CliRun r = Vantrel(command + " \"$(printf '%b' '-x\\033[31m\\t')\" x.mli", true);
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_EQ(r.out, "vantrel: unknown option \"-x\\x1B[31m\\t\"\n(try 'vantrel --help')\n") << command;
+    }
+    const CliRun r = Vantrel("import --gamma \"$(printf '%b' '2\\033')\" x.mli", true);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out.find("\033"), std::string::npos) << r.out;
+}
+#endif
+
 // What only looks like a usage error: the largest gamma, a file named "-",
 // a file after "--" that starts with "-", a module setting left empty.
 TEST(Cli, ArgumentsAtTheEdgeOfTheOptions)
