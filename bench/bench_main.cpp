@@ -586,21 +586,19 @@ void PrintMemory()
             // A peer's count ends after its result is freed: the peak is the
             // same.
             bench::peers::Held held;
-            const auto peer = [&held](auto read) {
+            const auto peer = [&](PeerRead read) {
                 return Counted([&] {
-                    read();
+                    read(fx, held);
                     held.Release();
                 });
             };
             if (bench::peers::HaveLib3ds()) {
-                row("lib3ds chunk + material functions, memory",
-                    peer([&] { bench::peers::Lib3dsReadLibrary(fx.lib.mli, held); }));
+                row("lib3ds chunk + material functions, memory", peer(Lib3dsChunksRead));
                 if (entries <= kLargestPeerSize)
-                    row("lib3ds file loader",
-                        peer([&] { bench::peers::Lib3dsLoadFile(fx.threeDsFile->path().c_str(), held); }));
+                    row("lib3ds file loader", peer(Lib3dsLoadRead));
             }
             if (bench::peers::HaveAssimp() && entries <= kLargestPeerSize)
-                row("assimp ReadFile", peer([&] { bench::peers::AssimpReadFile(fx.threeDsFile->path().c_str(), held); }));
+                row("assimp ReadFile", peer(AssimpFileRead));
         }
     }
 }

@@ -2,23 +2,15 @@
 
 #include <cstdio>
 
+#include "standin/controls.h"
+
 namespace names {
 namespace {
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-// Whether s[i] starts a C1 control written in UTF-8 (0xC2 0x80 to 0xC2
-// 0x9F), which some terminals take as a control.
-bool StartsC1(const std::string &s, size_t i)
-{
-    return static_cast<unsigned char>(s[i]) == 0xC2 && i + 1 < s.size() &&
-           (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80;
-}
 
 bool HasControl(const std::string &s)
 {
     for (size_t i = 0; i < s.size(); ++i)
-        if (IsControl(static_cast<unsigned char>(s[i])) || StartsC1(s, i))
+        if (standin::ControlBytesAt(s.data(), s.size(), i) > 0)
             return true;
     return false;
 }
@@ -30,34 +22,28 @@ void AppendHex(std::string &out, unsigned char c)
     out += hex;
 }
 
-// `s` with its control bytes and `quote` and backslashes escaped.
+// `s` with its controls and `quote` and backslashes escaped.
 std::string Escaped(const std::string &s, char quote)
 {
     std::string out;
-    bool c1 = false; // the byte is the second of a C1 control
+    size_t control = 0; // bytes of a control still to escape
     for (size_t i = 0; i < s.size(); ++i) {
+        if (control == 0)
+            control = standin::ControlBytesAt(s.data(), s.size(), i);
         const char ch = s[i];
-        const auto c = static_cast<unsigned char>(ch);
-        const bool c1Lead = StartsC1(s, i);
-        if (c1Lead || c1) {
-            AppendHex(out, c);
-            c1 = c1Lead;
-            continue;
-        }
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c == static_cast<unsigned char>(quote)) {
-                out += '\\';
-                out += ch;
-            } else if (IsControl(c)) {
-                AppendHex(out, c);
-            } else {
-                out += ch;
+        if (control > 0) {
+            --control;
+            switch (ch) {
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: AppendHex(out, static_cast<unsigned char>(ch));
             }
+        } else if (ch == '\\' || ch == quote) {
+            out += '\\';
+            out += ch;
+        } else {
+            out += ch;
         }
     }
     return out;

@@ -6,10 +6,9 @@
 
 namespace names {
 
-// The name as it is when every byte of it can stand on a terminal's line
-// (bytes from 0x80 up, as in UTF-8 names, included); else in double
-// quotes with its control bytes (below 0x20, 0x7F, and the C1 controls as
-// UTF-8 writes them, 0xC2 0x80 to 0xC2 0x9F), quotes and backslashes
+// The name as it is when it holds no control (standin/controls.h: the C0
+// controls, DEL, the C1 controls as UTF-8 writes them; UTF-8 letters are
+// none); else in double quotes with its controls, quotes and backslashes
 // escaped ("\n", "\t", "\x1B", "\xC2\x9B", "\"", "\\"), so that a message
 // stays one line and no control in a name reaches the terminal.
 std::string Shown(const std::string &file);

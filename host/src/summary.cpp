@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "standin/controls.h"
 #include "standin/model.h"
 #include "text.h"
 
@@ -25,25 +26,26 @@ const char *ChannelRole(int channel)
     }
 }
 
-// Text in quotes for people: control characters (C1 ones written in UTF-8,
-// 0xC2 0x80 to 0xC2 0x9F, too), quotes and backslashes as \xNN, every other
-// byte as it is.
+// Text in quotes for people: controls (standin/controls.h), quotes and
+// backslashes as \xNN, every other byte as it is.
 void PlainQuoted(std::string &out, const char *s, size_t n)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    bool c1 = false; // the byte is the second of a C1 control in UTF-8
+    size_t control = 0; // bytes of a control still to escape
     for (size_t i = 0; i < n; ++i) {
+        if (control == 0)
+            control = ControlBytesAt(s, n, i);
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        const bool c1Lead = c == 0xC2 && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80;
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c1Lead || c1) {
+        if (control > 0 || c == '"' || c == '\\') {
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 0xF];
         } else {
             out += static_cast<char>(c);
         }
-        c1 = c1Lead;
+        if (control > 0)
+            --control;
     }
     out += '"';
 }
