@@ -218,19 +218,15 @@ int ReadMaskChannel(FILE *f, int slot, uint32_t count)
     return MaskChannel(f, slot, count);
 }
 
-int ReadMapSubChunk(FILE *f, uint16_t id, MapParams *params)
+// The chunk goes where its own header says. The identifier is the caller's
+// peek at that header; a peek that was not this chunk's (a stream moved in
+// between) must not have one parameter's bytes stored as another's.
+int ReadMapSubChunk(FILE *f, uint16_t /*peeked id*/, MapParams *params)
 {
     StreamLockGuard lock(f);
-    const ChunkInfo *c = FindChunkIn(id, CP_MASK); // the map parameters
-    if (!c) {
-        ChunkHeader h{};
-        READ_CHECK(ReadChunkHeader(f, &h));
-        return SkipChunkBody(f, h);
-    }
-    READ_CHECK(params);
-    if (c->role == ChunkRole::String)
-        readerScratch.stringLimit = c->stringLimit;
-    return ParseChunkAt(f, MapTarget(params, *c), CP_MASK);
+    ChunkHeader h{};
+    READ_CHECK(ReadChunkHeader(f, &h));
+    return ReadMapParameter(f, h, FindChunkIn(h.id, CP_MASK), params);
 }
 
 int ReadSxpData(FILE *f, int slot, uint32_t count, int isMask)

@@ -832,6 +832,23 @@ TEST_F(Maps, MaskAndSubChunkReadersOnALocalRecord)
         vt::MemoryFile f(w.data());
         EXPECT_EQ(ReadMapSubChunk(f.get(), 0xA300, &params), 0);
     }
+    {
+        // A peek that is not the chunk's own: the chunk's header decides
+        // which parameter is read, so a scale never lands in the file name.
+        ChunkWriter w;
+        w.f32Chunk(0xA354, 3.0f).strChunk(0xA300, "WOOD.TGA").f32Chunk(0xA356, 5.0f);
+        MapParams params = rt::DefaultParams(0, 0);
+        vt::MemoryFile f(w.data());
+        EXPECT_EQ(ReadMapSubChunk(f.get(), 0xA300, &params), 1);
+        EXPECT_EQ(params.uScale, 3.0f);
+        EXPECT_STREQ(params.fileName, "");
+        EXPECT_EQ(ReadMapSubChunk(f.get(), 0x1234, &params), 1);
+        EXPECT_STREQ(params.fileName, "WOOD.TGA");
+        EXPECT_EQ(ReadMapSubChunk(f.get(), 0xA300, &params), 1);
+        EXPECT_EQ(params.vScale, 5.0f);
+        EXPECT_STREQ(params.fileName, "WOOD.TGA");
+        EXPECT_EQ(std::fgetc(f.get()), EOF);
+    }
 }
 
 } // namespace
