@@ -127,8 +127,8 @@ void Prepare(benchmark::State &state, bench::peers::Held &held)
 }
 
 // A new session for the next import, outside the timed stretch. Starting
-// over frees the previous import's objects, about thirty small blocks an
-// entry.
+// over frees the previous import's objects, a few small blocks an entry
+// (three for a basic entry).
 standin::Session &FreshSession()
 {
     standin::Session &s = standin::NewSession();

@@ -48,9 +48,10 @@ int PlaceSphere(ImpInterface *importInterface, Mtl *m, int i, int cols)
     return 1;
 }
 
-// The stream's buffer. A library is read from its start to its end with
-// no seek, so a large buffer only means fewer reads of the file. It serves
-// one stream at a time, as one import runs at a time.
+// The stream's buffer. A library is read from its start to its end: a large
+// buffer means fewer reads of the file, and fewer of the bodies passed over
+// lie beyond it (those are passed over with a seek). It serves one stream
+// at a time, as one import runs at a time.
 char streamBuffer[64 * 1024];
 
 } // namespace

@@ -9,7 +9,8 @@
 #include "record.h"
 
 // Where the reader recognises a chunk: bits of ChunkInfo::where. A chunk met
-// anywhere else is skipped unread.
+// anywhere else has no handler there: inside a parent its body is passed
+// over; as the first chunk of a file it ends the read (ParseChunk).
 enum ChunkPlace : uint8_t {
     CP_TOP = 0x01,     // the first chunk of the file
     CP_LIBRARY = 0x02, // child of a material library
@@ -225,9 +226,9 @@ namespace chunk_index_detail {
 constexpr uint8_t kNoRow = 0xFF;
 static_assert(kChunkCount < kNoRow, "every row has an index byte");
 
-// The row of every identifier, one byte each (kNoRow: unknown). Every
-// chunk of a file is looked up, twice for most: one load is cheaper than a
-// search of the table.
+// The row of every identifier, one byte each (kNoRow: unknown). A chunk
+// is looked up at most once (a leaf taken straight from the stream's buffer
+// not at all): one load is cheaper than a search of the table.
 struct ChunkIndex {
     uint8_t row[65536];
 };

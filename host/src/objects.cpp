@@ -9,13 +9,8 @@
 
 namespace standin {
 
-using text::ColorText;
-using text::Float;
-using text::Quoted;
-
 namespace {
 
-std::string Ints(int a) { return std::to_string(a); }
 std::string Ints(int a, int b) { return std::to_string(a) + ", " + std::to_string(b); }
 
 std::string MatrixText(const Matrix3 &tm)
@@ -26,7 +21,7 @@ std::string MatrixText(const Matrix3 &tm)
         for (int c = 0; c < 3; ++c) {
             if (c)
                 out += ", ";
-            out += Float(tm.m[r][c]);
+            out += FormatFloat(tm.m[r][c]);
         }
         out += ']';
     }
@@ -61,7 +56,7 @@ void LogInt(Recorded &r, Op op, int a, TimeValue t = -1) { r.rec.calls.Int(op, a
 void LogInts(Recorded &r, Op op, int a, int b) { r.rec.calls.Ints(op, a, b); }
 void LogFloat(Recorded &r, Op op, float v, TimeValue t) { r.rec.calls.Float(op, v, t); }
 void LogColor(Recorded &r, Op op, const Color &c, TimeValue t) { r.rec.calls.Color(op, c, t); }
-void LogQuoted(Recorded &r, Op op, const char *s) { r.rec.calls.String(op, s); }
+void LogString(Recorded &r, Op op, const char *s) { r.rec.calls.String(op, s); }
 void LogIntFloat(Recorded &r, Op op, int i, float v, TimeValue t)
 {
     r.rec.calls.IntFloat(op, i, v, t);
@@ -91,7 +86,7 @@ void MaterialState::SetName(CStr n)
 {
     name = std::move(n);
     nameSet = true;
-    LogQuoted(*this, Op::SetName, name.data());
+    LogString(*this, Op::SetName, name.data());
 }
 
 CStr &MaterialState::GetName()
@@ -238,7 +233,7 @@ void MaterialState::EnableMap(int channel, int onOff)
     void Class::SetName(CStr n)                                                \
     {                                                                          \
         name = std::move(n);                                                   \
-        LogQuoted(*this, Op::SetName, name.data());                              \
+        LogString(*this, Op::SetName, name.data());                              \
     }                                                                          \
     CStr &Class::GetName()                                                     \
     {                                                                          \
@@ -287,7 +282,7 @@ void BitmapState::SetMapName(const char *n)
 {
     if (!n) {
         fileName.emplace();
-        LogQuoted(*this, Op::SetMapName, n);
+        LogString(*this, Op::SetMapName, n);
         return;
     }
     const std::size_t length = std::strlen(n);
@@ -447,8 +442,8 @@ void SphereState::SetParams(float r, int segs, BOOL smoothOn, BOOL genUV, float 
     hemisphere = hemi;
     squash = squashOn;
     recenter = recenterOn;
-    rec.calls.Text(Op::SetParams, Float(r) + ", " + Ints(segs) + ", " + Ints(smoothOn, genUV) + ", " +
-                         Float(hemi) + ", " + Ints(squashOn, recenterOn));
+    rec.calls.Text(Op::SetParams, FormatFloat(r) + ", " + std::to_string(segs) + ", " + Ints(smoothOn, genUV) + ", " +
+                         FormatFloat(hemi) + ", " + Ints(squashOn, recenterOn));
 }
 
 void NodeState::Reference(Object *obj)
@@ -466,7 +461,7 @@ void NodeState::SetTransform(TimeValue t, Matrix3 tm)
 void NodeState::SetName(const char *n)
 {
     name = n ? n : "";
-    LogQuoted(*this, Op::SetName, n);
+    LogString(*this, Op::SetName, n);
 }
 
 INode *NodeState::GetINode()

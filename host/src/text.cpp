@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "standin/model.h"
-
 namespace standin::text {
 
 void AppendQuoted(std::string &out, const char *s, std::size_t n)
@@ -134,8 +132,8 @@ void AppendInt(std::string &out, long long v)
     out.append(buf, r.ptr);
 }
 
-// Put together first and appended at its full length: a new log entry's
-// text is allocated once.
+// Put together on the stack and appended at its full length, so that `out`
+// grows once at most.
 void AppendColor(std::string &out, const Color &c)
 {
     char buf[3 * kFloatRoom + 8];
@@ -150,34 +148,6 @@ void AppendColor(std::string &out, const Color &c)
     n += PutFloat(buf + n, c.b);
     buf[n++] = ']';
     out.append(buf, n);
-}
-
-std::string Float(float v) { return FormatFloat(v); }
-
-std::string ColorText(const Color &c)
-{
-    std::string out;
-    AppendColor(out, c);
-    return out;
-}
-
-void AppendRef(std::string &out, const Recorded *r, bool isNull)
-{
-    if (isNull) {
-        out += "null";
-    } else if (!r) {
-        out += "#?";
-    } else {
-        out += '#';
-        AppendInt(out, r->rec.id);
-    }
-}
-
-std::string Ref(const Recorded *r, bool isNull)
-{
-    std::string out;
-    AppendRef(out, r, isNull);
-    return out;
 }
 
 std::uint32_t Crc32(const unsigned char *p, std::size_t n)

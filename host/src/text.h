@@ -11,8 +11,6 @@
 
 namespace standin {
 
-class Recorded;
-
 namespace text {
 
 // Appends s as a JSON string literal: quotes, backslash and control
@@ -31,18 +29,6 @@ void AppendReadable(std::string &out, float v);
 void AppendInt(std::string &out, long long v);
 // [r, g, b]
 void AppendColor(std::string &out, const Color &c);
-
-inline std::string Quoted(const char *s)
-{
-    std::string out;
-    AppendQuoted(out, s);
-    return out;
-}
-std::string Float(float v);
-std::string ColorText(const Color &c);
-// #id of a stand-in object, null for null, #? for an object that is not one.
-void AppendRef(std::string &out, const Recorded *r, bool isNull);
-std::string Ref(const Recorded *r, bool isNull);
 
 // Text made by appending to `out`. With a stream to go to, `Flush` hands it
 // on whenever it has grown past a few pages (all of it when `all`), so a

@@ -1,9 +1,10 @@
 // The stand-in host's own memory: small blocks of a few sizes, handed out
 // from slabs and taken back onto a free list of their size.
 //
-// An import makes about fifteen small objects an entry (materials,
-// textures, their call logs and channels), and the next import releases
-// them all at once. The general allocator sorts such a flood back into its
+// An import makes a few small objects an entry (its material and
+// textures: three for an entry with two bitmaps; a call log or channel
+// table that outgrows the room in its object takes a block more), and the
+// next import releases them all at once. The general allocator sorts such a flood back into its
 // bins and splits it up again block by block; here a block of the same size
 // comes straight off its list.
 //

@@ -138,7 +138,7 @@ public:
     void Float(Op op, float a, TimeValue t) { Put<Form::Float>(op, t, Bits(a)); }
     void Color(Op op, const ::Color &c, TimeValue t) { Put<Form::Color>(op, t, Bits(c.r), Bits(c.g), Bits(c.b)); }
     void String(Op op, const char *s);
-    void String(Op op, const char *s, std::size_t length); // s not null, of that length
+    void String(Op op, const char *s, std::size_t length); // s of that length (null: logged as null)
     void IntFloat(Op op, int a, float b, TimeValue t) { Put<Form::IntFloat>(op, t, Bits(a), Bits(b)); }
     void IntColor(Op op, int a, const ::Color &c, TimeValue t)
     {
