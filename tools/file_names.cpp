@@ -51,9 +51,9 @@ std::string Escaped(const std::string &s, char quote)
 
 } // namespace
 
-std::string Shown(const std::string &file)
+std::string Shown(const std::string &name)
 {
-    return HasControl(file) ? "\"" + Escaped(file, '"') + "\"" : file;
+    return HasControl(name) ? "\"" + Escaped(name, '"') + "\"" : name;
 }
 
 std::string CommandArgument(const std::string &file)

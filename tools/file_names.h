@@ -1,5 +1,6 @@
 // A file's name as the command-line host shows it: in a message or a
-// report heading, and as an argument of a command it suggests.
+// report heading, and as an argument of a command it suggests. Usage
+// errors show a command, an option or a value the same way.
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@ namespace names {
 // none); else in double quotes with its controls, quotes and backslashes
 // escaped ("\n", "\t", "\x1B", "\xC2\x9B", "\"", "\\"), so that a message
 // stays one line and no control in a name reaches the terminal.
-std::string Shown(const std::string &file);
+std::string Shown(const std::string &name);
 
 // The name as one argument of a command typed at the shell, with "--"
 // before one that starts with a dash: as it is where no character in it

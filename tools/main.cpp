@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -248,5 +247,5 @@ int main(int argc, char **argv)
         return RunImport(argc - 2, argv + 2);
     if (command == "chunks")
         return chunks::RunChunksCommand(argc - 2, argv + 2);
-    return UsageError("unknown command " + command);
+    return UsageError("unknown command " + names::Shown(command));
 }

@@ -45,10 +45,10 @@ TEST(Cli, UsageErrorsExitWithTwo)
 }
 
 #if !defined(_WIN32)
-// An option is shown as a file's name is: one with control bytes in it (a
-// glob can give one) escaped, so that the message stays one line and sends
-// the terminal nothing.
-TEST(Cli, AnOptionWithControlBytesIsShownEscaped)
+// An option, a value or a command is shown as a file's name is: one with
+// control bytes in it (a glob can give one) escaped, so that the message
+// stays one line and sends the terminal nothing.
+TEST(Cli, AnArgumentWithControlBytesIsShownEscaped)
 {
     for (const std::string command : {"import", "chunks"}) {
         const CliRun r = Vantrel(command + " \"$(printf '%b' '-x\\033[31m\\t')\" x.mli", true);
@@ -58,6 +58,9 @@ TEST(Cli, AnOptionWithControlBytesIsShownEscaped)
     const CliRun r = Vantrel("import --gamma \"$(printf '%b' '2\\033')\" x.mli", true);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out.find("\033"), std::string::npos) << r.out;
+    const CliRun command = Vantrel("\"$(printf '%b' 'x\\nb\\033[31m')\" x.mli", true);
+    EXPECT_EQ(command.status, 2);
+    EXPECT_EQ(command.out, "vantrel: unknown command \"x\\nb\\x1B[31m\"\n(try 'vantrel --help')\n");
 }
 #endif
 
