@@ -262,6 +262,11 @@ constexpr const ChunkInfo *FindChunkIn(uint16_t id, uint8_t place)
     return c && (c->where & place) ? c : nullptr;
 }
 
+// A map parameter, a field of MapParams: what a mask channel recognises
+// (a map channel recognises these and its amount leaves).
+constexpr bool IsMapParameter(const ChunkInfo &c) { return (c.where & CP_MASK) != 0; }
+constexpr const ChunkInfo *FindMapParameter(uint16_t id) { return FindChunkIn(id, CP_MASK); }
+
 // A short English name of the chunk, or null for an identifier the reader
 // does not know.
 inline const char *ChunkName(uint16_t id)
@@ -365,6 +370,8 @@ constexpr bool RowsConsistent()
             return false;
         if ((c.payload == P::String) != (c.stringLimit > 0))
             return false;
+        if ((c.where & CP_MASK) && (c.where & CP_MAP_PARAMETER) != CP_MAP_PARAMETER)
+            return false;
     }
     return true;
 }
@@ -376,6 +383,7 @@ static_assert(kChunkCount == 81, "kChunkTable must hold every identifier the rea
 static_assert(chunk_table_detail::SlotsComplete(), "every slot needs its map, mask and SXP chunks");
 static_assert(chunk_table_detail::FieldsComplete(), "every colour, percentage and map field needs its chunk");
 static_assert(chunk_table_detail::RowsConsistent(),
-              "a row's role must be counted in kChunkRoleCount and its payload must be the one the role reads");
+              "a row's role must be counted in kChunkRoleCount, its payload must be the one the role reads, and "
+              "a mask channel's child must be a map channel's too");
 static_assert(FindChunk(0xA000)->stringLimit == 17 && FindChunk(0xA300)->stringLimit == 13,
               "the string limits fill the name and file name fields exactly");

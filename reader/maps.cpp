@@ -53,7 +53,7 @@ uint32_t TakeCommonChildren(FILE *f, uint32_t left, MapSlot *s, int slot, MapPar
                 break;
             readerScratch.lastPercent = LoadI16(body);
             s->amount = MapAmount(slot, ChunkRole::PercentInt, readerScratch.lastPercent);
-        } else if (!(c->where & CP_MASK)) {
+        } else if (!IsMapParameter(*c)) {
             break;
         } else if (c->role == ChunkRole::MapFloat && size == sizeof(float)) {
             MapFloatField(params, *c) = LoadF32(body);
@@ -128,7 +128,7 @@ int MapChannel(FILE *f, int slot, uint32_t count)
             s->amount = MapAmount(slot, c->role, readerScratch.lastPercent);
             return 1;
         }
-        return ReadMapParameter(f, h, c && (c->where & CP_MASK) ? c : nullptr, &s->map);
+        return ReadMapParameter(f, h, c && IsMapParameter(*c) ? c : nullptr, &s->map);
     };
     return WalkChannel<true>(f, count, s, slot, &s->map, child);
 }
@@ -141,7 +141,7 @@ int MaskChannel(FILE *f, int slot, uint32_t count)
     READ_CHECK(GetSlot(slot, &s));
     s->enabled = 1;
     return WalkChannel<false>(f, count, s, slot, &s->mask, [&](const ChunkHeader &child) {
-        return ReadMapParameter(f, child, FindChunkIn(child.id, CP_MASK), &s->mask);
+        return ReadMapParameter(f, child, FindMapParameter(child.id), &s->mask);
     });
 }
 
@@ -226,7 +226,7 @@ int ReadMapSubChunk(FILE *f, uint16_t /*peeked id*/, MapParams *params)
     StreamLockGuard lock(f);
     ChunkHeader h{};
     READ_CHECK(ReadChunkHeader(f, &h));
-    return ReadMapParameter(f, h, FindChunkIn(h.id, CP_MASK), params);
+    return ReadMapParameter(f, h, FindMapParameter(h.id), params);
 }
 
 int ReadSxpData(FILE *f, int slot, uint32_t count, int isMask)

@@ -93,6 +93,8 @@ int FixedPayload(FILE *f, uint32_t remaining, Store store)
     if constexpr (size > 0)
         READ_CHECK(ReadPayloadWords<size>(f, word));
     READ_CHECK(store(static_cast<const uint32_t *>(word)));
+    // A body shorter than its payload wraps the count, which has then passed
+    // zero: as in WalkChildren, the walk goes on beyond the parent.
     return PassOver(f, remaining - size);
 }
 
@@ -132,6 +134,7 @@ int ReadStringChunk(FILE *f, char *destination, uint32_t remaining)
     READ_CHECK(destination);
     uint32_t taken;
     READ_CHECK(ReadString(destination, f, readerScratch.stringLimit, &taken));
+    // A string that ran past the body wraps the count, as a payload does.
     return PassOver(f, remaining - taken);
 }
 
@@ -181,10 +184,10 @@ int ReadPercentParent(FILE *f, const ChunkInfo &c, uint32_t remaining)
     READ_CHECK(record);
     int16_t &field = record->*kPercentFields[c.value - FD_SHININESS];
     auto otherChild = [&](const ChunkHeader &child) {
-        const ChunkInfo *c = FindChunkIn(child.id, CP_PERCENT);
-        if (!c)
+        const ChunkInfo *leaf = FindChunkIn(child.id, CP_PERCENT);
+        if (!leaf)
             return SkipChunkBody(f, child);
-        READ_CHECK(HandleChunk(f, *c, child.length - kChunkHeaderSize, nullptr));
+        READ_CHECK(HandleChunk(f, *leaf, child.length - kChunkHeaderSize, nullptr));
         field = readerScratch.lastPercent;
         return 1;
     };
@@ -496,12 +499,11 @@ constexpr auto kRoleHandlers = RoleHandlers(std::make_index_sequence<kChunkRoleC
 
 namespace reader_internal {
 
+// `c` is a row of kChunkTable, whose every role has its handler
+// (RowsConsistent).
 int HandleChunk(FILE *f, const ChunkInfo &c, uint32_t remaining, void *destination)
 {
-    const auto role = static_cast<std::size_t>(c.role);
-    if (role >= kRoleHandlers.size())
-        return ReadFailed();
-    return kRoleHandlers[role](f, c, remaining, destination);
+    return kRoleHandlers[static_cast<std::size_t>(c.role)](f, c, remaining, destination);
 }
 
 } // namespace reader_internal

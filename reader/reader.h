@@ -35,7 +35,9 @@ int SkipChunk(FILE *f);
 int PeekChunkHeader(FILE *f, ChunkHeader *h);
 int ReadCString(char *buffer, FILE *f, int limit);
 // Reads the first chunk of a file: a library is walked, entry by entry;
-// any other first chunk answers 1 with nothing read or built.
+// any other first chunk answers 1 with nothing read or built. The library
+// writes to no destination of the caller's (each entry goes to the entry
+// builder), so `destination` is not used there.
 int ParseChunk(FILE *f, void *destination);
 
 int ReadMapChannel(FILE *f, int slot, uint32_t count);

@@ -17,6 +17,10 @@ struct alignas(std::max_align_t) BlockHeader {
     size_t size;
 };
 
+// The header in front of a block AllocateBlock handed out (its alignment
+// keeps the block aligned for anything).
+BlockHeader *HeaderOf(void *block) { return static_cast<BlockHeader *>(block) - 1; }
+
 ReaderMemory held = {0, 0, 0};
 
 void CountTaken(size_t size)
@@ -67,15 +71,16 @@ void ReleaseBlock(void *block)
 {
     if (!block)
         return;
-    BlockHeader *header = static_cast<BlockHeader *>(block) - 1;
+    BlockHeader *header = HeaderOf(block);
     CountGiven(header->size);
     std::free(header);
 }
 
 void ReleaseSpareSlots()
 {
+    // A spare slot was counted as given back when it was released.
     while (spareSlotCount > 0)
-        std::free(reinterpret_cast<BlockHeader *>(spareSlots[--spareSlotCount]) - 1);
+        std::free(HeaderOf(spareSlots[--spareSlotCount]));
 }
 
 } // namespace reader_internal

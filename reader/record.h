@@ -53,6 +53,9 @@ struct SxpBlock {
     unsigned char *Data() { return reinterpret_cast<unsigned char *>(this + 1); }
     const unsigned char *Data() const { return reinterpret_cast<const unsigned char *>(this + 1); }
 };
+// The host is handed Data() and reads the byte count in the four bytes
+// before it.
+static_assert(sizeof(SxpBlock) == sizeof(int32_t), "an SXP block's data follows its count at once");
 
 struct MapParams {
     uint8_t isReflection;
@@ -97,6 +100,9 @@ struct MaterialRecord {
 void InitMaterialRecord(MaterialRecord *record);
 // A new slot with its defaults, or null when memory is exhausted.
 MapSlot *NewMapSlot(int slot);
+// A slot's amount, map and mask set to their defaults; `enabled` and the
+// padding are left as they are (NewMapSlot copies one made in zeroed
+// storage).
 void InitMapSlot(MapSlot *s, int slot);
 void InitMapParams(MapParams *p, int slot, int isMask);
 void ApplyDecal(MaterialRecord *record);
