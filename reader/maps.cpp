@@ -78,21 +78,15 @@ uint32_t TakeCommonChildren(FILE *f, uint32_t left, MapSlot *s, int slot, MapPar
 }
 
 // The walk of a map or mask channel's body: runs of its common children
-// taken from the buffer, each other child read and handed to `visit`, its
-// length taken off the count, as WalkChildren does.
+// taken from the buffer, each other child read and handed to `visit`.
 template <bool kAmount, typename Visit>
-int WalkChannel(FILE *f, uint32_t left, MapSlot *s, int slot, MapParams *params, Visit visit)
+int WalkChannel(FILE *f, uint32_t count, MapSlot *s, int slot, MapParams *params, Visit visit)
 {
-    while (left != 0) {
+    auto takeRun = [&](uint32_t &left) {
         left = TakeCommonChildren<kAmount>(f, left, s, slot, params);
-        if (left == 0)
-            break;
-        ChunkHeader child;
-        READ_CHECK(ReadChunkHeader(f, &child));
-        READ_CHECK(visit(child));
-        left -= child.length;
-    }
-    return 1;
+        return left == 0; // else the run ended at a child for `visit`
+    };
+    return WalkChildrenTaking(f, count, takeRun, visit);
 }
 
 // SXP bodies up to this size are read onto the stack before their block
