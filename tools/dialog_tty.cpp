@@ -664,17 +664,17 @@ private:
         }
         const winsize window = Window();
         const size_t columns = window.ws_col;
-        struct Line {
+        struct ShownLine { // a line of the drawing and the rows it takes
             std::string text;
             size_t width;
             int rows;
         };
-        std::vector<Line> lines;
+        std::vector<ShownLine> lines;
         for (size_t start = 0; start < drawing.size();) {
             size_t end = drawing.find('\n', start);
             if (end == std::string::npos)
                 end = drawing.size();
-            Line line{drawing.substr(start, end - start), 0, 1};
+            ShownLine line{drawing.substr(start, end - start), 0, 1};
             line.width = ShownWidth(line.text);
             if (columns > 0 && line.width > columns)
                 line.rows = static_cast<int>((line.width + columns - 1) / columns);

@@ -255,6 +255,17 @@ ControlKind KindOf(const std::string &cls, uint32_t style)
     }
 }
 
+// A template's rectangle in dialog units, in pixels from `origin`.
+Rect PixelsOf(const Rect &origin, int x, int y, int cx, int cy)
+{
+    Rect r;
+    r.left = origin.left + MulDiv(x, DIALOG_BASE_UNIT_X, 4);
+    r.top = origin.top + MulDiv(y, DIALOG_BASE_UNIT_Y, 8);
+    r.right = r.left + MulDiv(cx, DIALOG_BASE_UNIT_X, 4);
+    r.bottom = r.top + MulDiv(cy, DIALOG_BASE_UNIT_Y, 8);
+    return r;
+}
+
 // The dialog and its controls, made from the template. The dialog lies at
 // the template's position relative to its owner, until it is moved.
 void BuildDialog(Ui &ui, const DialogTemplate &t, HWND owner, Dialog &d)
@@ -271,10 +282,7 @@ void BuildDialog(Ui &ui, const DialogTemplate &t, HWND owner, Dialog &d)
     Rect origin;
     if (const Window *o = ui.Find(owner))
         origin = o->rect;
-    d.rect.left = origin.left + MulDiv(t.x, DIALOG_BASE_UNIT_X, 4);
-    d.rect.top = origin.top + MulDiv(t.y, DIALOG_BASE_UNIT_Y, 8);
-    d.rect.right = d.rect.left + MulDiv(t.cx, DIALOG_BASE_UNIT_X, 4);
-    d.rect.bottom = d.rect.top + MulDiv(t.cy, DIALOG_BASE_UNIT_Y, 8);
+    d.rect = PixelsOf(origin, t.x, t.y, t.cx, t.cy);
     d.hwnd = ui.NewWindow(WindowKind::Dialog, d.rect, d.caption);
     ui.Find(d.hwnd)->dialog = d.hwnd;
 
@@ -293,10 +301,7 @@ void BuildDialog(Ui &ui, const DialogTemplate &t, HWND owner, Dialog &d)
         c.y = item.y;
         c.cx = item.cx;
         c.cy = item.cy;
-        c.rect.left = MulDiv(item.x, DIALOG_BASE_UNIT_X, 4);
-        c.rect.top = MulDiv(item.y, DIALOG_BASE_UNIT_Y, 8);
-        c.rect.right = c.rect.left + MulDiv(item.cx, DIALOG_BASE_UNIT_X, 4);
-        c.rect.bottom = c.rect.top + MulDiv(item.cy, DIALOG_BASE_UNIT_Y, 8);
+        c.rect = PixelsOf(Rect(), item.x, item.y, item.cx, item.cy); // in the dialog
         c.groupStart = i == 0 || (item.style & STYLE_GROUP) != 0;
         if (c.groupStart)
             group = static_cast<int>(i);
