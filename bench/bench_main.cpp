@@ -235,15 +235,17 @@ void FloorMemory(benchmark::State &state, EntrySet set, int entries)
     Counters(state, fx);
 }
 
-// Through a stream of the default settings, stepping over leaf bodies
-// with fseek.
-void FloorStdio(benchmark::State &state, EntrySet set, int entries)
+// The walk through a stream `open` opens on the fixture's file.
+using OpenStream = FILE *(*)(const char *path);
+
+template <OpenStream open, bench::StepOver how>
+void FloorStream(benchmark::State &state, EntrySet set, int entries)
 {
     Fixture &fx = Get(set, entries);
     for (auto _ : state) {
         Prepare(state);
-        FILE *f = std::fopen(fx.mliFile->path().c_str(), "rb");
-        const size_t chunks = f ? bench::WalkThroughStream(f, bench::StepOver::Seek) : 0;
+        FILE *f = open(fx.mliFile->path().c_str());
+        const size_t chunks = f ? bench::WalkThroughStream(f, how) : 0;
         if (f)
             std::fclose(f);
         if (!Expect(state, static_cast<long long>(chunks), static_cast<long long>(fx.lib.chunks), "chunks"))
@@ -252,23 +254,16 @@ void FloorStdio(benchmark::State &state, EntrySet set, int entries)
     Counters(state, fx);
 }
 
+FILE *OpenDefaultStream(const char *path) { return std::fopen(path, "rb"); }
+
+// Through a stream of the default settings, stepping over leaf bodies
+// with fseek.
+constexpr auto FloorStdio = FloorStream<OpenDefaultStream, bench::StepOver::Seek>;
+
 // Through the stream as the import opens it, one fread for each header and
 // each leaf body. The reader does better: it takes the stream's lock once
-// and reads short fields byte by byte from the stream's buffer.
-void FloorImportStream(benchmark::State &state, EntrySet set, int entries)
-{
-    Fixture &fx = Get(set, entries);
-    for (auto _ : state) {
-        Prepare(state);
-        FILE *f = OpenLibraryFile(fx.mliFile->path().c_str());
-        const size_t chunks = f ? bench::WalkThroughStream(f, bench::StepOver::Read) : 0;
-        if (f)
-            std::fclose(f);
-        if (!Expect(state, static_cast<long long>(chunks), static_cast<long long>(fx.lib.chunks), "chunks"))
-            break;
-    }
-    Counters(state, fx);
-}
+// and takes what lies in the stream's buffer straight from it.
+constexpr auto FloorImportStream = FloorStream<OpenLibraryFile, bench::StepOver::Read>;
 
 // --- the others --------------------------------------------------------
 

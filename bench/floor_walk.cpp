@@ -102,8 +102,10 @@ size_t WalkThroughStream(FILE *f, StepOver how)
     const uint32_t length = Length(h);
     if (length < 6)
         return 0;
-    const size_t inner = length > 6 ? StreamWalk(f, length - 6, how, Containers()) : 1;
-    return inner == 0 ? 0 : inner + (length > 6 ? 1 : 0);
+    if (length == 6) // the top chunk alone
+        return 1;
+    const size_t inner = StreamWalk(f, length - 6, how, Containers()); // 0: it failed
+    return inner == 0 ? 0 : 1 + inner;
 }
 
 } // namespace bench
