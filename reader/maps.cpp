@@ -19,7 +19,7 @@ void *MapTarget(MapParams *p, const ChunkInfo &c)
 int32_t MapAmount(int slot, ChunkRole role, int16_t percent)
 {
     if (slot == kBumpSlot && role != ChunkRole::AmountInt)
-        return percent > 20 ? 100 : percent * 4;
+        return BumpAmountOf(percent);
     return percent;
 }
 
@@ -167,7 +167,7 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask)
     // first, which shows that it is there; a larger one is measured against
     // the end of the stream, which costs two seeks and a refill of the
     // stream's buffer.
-    READ_CHECK(count <= static_cast<uint32_t>(INT32_MAX) - sizeof(SxpBlock));
+    READ_CHECK(count <= kMostSxpBytes);
     if (InBuffer(f, count)) {
         // A body in the stream's buffer is there, and goes from the buffer
         // straight into its block.

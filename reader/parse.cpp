@@ -34,34 +34,22 @@ static_assert(sizeof kPercentFields / sizeof kPercentFields[0] == FD_BLUR - FD_S
 static_assert(sizeof kMapColours / sizeof kMapColours[0] == FD_COUNT - FD_TINT1, "map colours");
 
 constexpr float kDegreesToRadians = 0.017453292f; // pi / 180 in single precision
-constexpr float kOldBlurScale = 0.14285715f;      // 1 / 7 in single precision
-
-// The low 8 and 16 bits of a converted value.
-uint8_t LowByte(int32_t v) { return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu); }
-int16_t LowWord(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu)); }
 
 // The payload size of a role's rows (the table's rows agree with their
 // role on the payload).
 template <ChunkRole R>
 constexpr uint32_t kPayloadOf = ChunkPayloadSize(chunk_table_detail::RolePayload(R));
 
-float FloatFromWord(uint32_t bits)
-{
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 RGB24 ColourFromWord(uint32_t w)
 {
     return RGB24{static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w >> 16)};
 }
 
-// The float colour leaf: each component times 255, kept in double,
-// truncated, its low 8 bits kept.
+// The float colour leaf, component by component (ColourByteOf).
 RGB24 ColourFromFloats(const uint32_t *w)
 {
-    auto component = [](float v) { return LowByte(TruncateToInt32(static_cast<double>(v) * 255.0)); };
-    return RGB24{component(FloatFromWord(w[0])), component(FloatFromWord(w[1])), component(FloatFromWord(w[2]))};
+    return RGB24{ColourByteOf(FloatFromWord(w[0])), ColourByteOf(FloatFromWord(w[1])),
+                 ColourByteOf(FloatFromWord(w[2]))};
 }
 
 // The host's gamma correction: the upper 8 bits of the 16-bit table entry.
@@ -69,16 +57,6 @@ RGB24 GammaCorrected(RGB24 c)
 {
     auto corrected = [](uint8_t v) { return static_cast<uint8_t>(gammaMgr.dispTable[v] >> 8); };
     return RGB24{corrected(c.r), corrected(c.g), corrected(c.b)};
-}
-
-float OldBlur(float v)
-{
-    double blur = (static_cast<double>(v) - 1.0) * static_cast<double>(kOldBlurScale);
-    if (blur < 0.0)
-        blur = 0.0;
-    else if (blur > 1.0)
-        blur = 1.0;
-    return static_cast<float>(blur);
 }
 
 // A chunk with a fixed payload of role R: the payload is read, then `store`
@@ -113,7 +91,7 @@ void KeepColourByte(const uint32_t *w) { readerScratch.lastColor = ColourFromWor
 void KeepColourLinear(const uint32_t *w) { readerScratch.lastLinearColor = ColourFromWord(w[0]); }
 void KeepPercentFloat(const uint32_t *w)
 {
-    readerScratch.lastPercent = LowWord(TruncateToInt32(static_cast<double>(FloatFromWord(w[0])) * 100.0));
+    readerScratch.lastPercent = PercentOf(FloatFromWord(w[0]));
 }
 
 // What a percentage parent makes of its integer leaf (0x0030): the leaf's
@@ -465,7 +443,7 @@ READER_NOINLINE int HandleRole(FILE *f, const ChunkInfo &c, uint32_t remaining, 
         });
     } else if constexpr (R == Role::OldBlur) {
         return toParams([](MapParams *p, const ChunkInfo &row, W w) {
-            MapFloatField(p, row) = OldBlur(FloatFromWord(w[0]));
+            MapFloatField(p, row) = static_cast<float>(OldBlurOf(FloatFromWord(w[0])));
         });
     } else if constexpr (R == Role::MapColour) {
         return toParams([](MapParams *p, const ChunkInfo &row, W w) {

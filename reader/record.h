@@ -56,6 +56,9 @@ struct SxpBlock {
 // The host is handed Data() and reads the byte count in the four bytes
 // before it.
 static_assert(sizeof(SxpBlock) == sizeof(int32_t), "an SXP block's data follows its count at once");
+// The most data bytes a block takes: the block's whole size, its count
+// included, fits an int32.
+constexpr uint32_t kMostSxpBytes = static_cast<uint32_t>(INT32_MAX) - sizeof(SxpBlock);
 
 struct MapParams {
     uint8_t isReflection;

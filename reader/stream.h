@@ -10,6 +10,7 @@
 
 #include "chunk_ids.h"
 #include "reader.h"
+#include "values.h"
 
 // A function kept out of its callers, for the registers it saves or the
 // code it would bring into a hot loop.
@@ -37,22 +38,8 @@ int ReadFailed();
 
 namespace reader_internal {
 
-// Little-endian decoding, byte by byte.
-inline uint16_t LoadU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t LoadU32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline int16_t LoadI16(const uint8_t *p) { return static_cast<int16_t>(LoadU16(p)); }
-inline int32_t LoadI32(const uint8_t *p) { return static_cast<int32_t>(LoadU32(p)); }
-inline float LoadF32(const uint8_t *p)
-{
-    const uint32_t bits = LoadU32(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+// The byte decoding and value conversions (values.h).
+using namespace chunk_values;
 
 // The stream calls of a read. A read has its stream to itself, from the
 // open to the close. Where the C library has calls that leave the stream's
@@ -440,16 +427,6 @@ inline int PassOver(FILE *f, uint32_t remaining)
     if (remaining == 0) // nearly always: nothing follows the payload
         return 1;
     return WalkChildren(f, remaining, [f](const ChunkHeader &child) { return SkipChunkBody(f, child); });
-}
-
-// The conversion of a 32-bit x86 build: a value in range truncates toward
-// zero; one out of range, infinite or NaN gives the integer indefinite
-// value 0x80000000.
-inline int32_t TruncateToInt32(double v)
-{
-    if (v > -2147483649.0 && v < 2147483648.0)
-        return static_cast<int32_t>(v);
-    return INT32_MIN;
 }
 
 // The map float that a row of role MapFloat or OldBlur names.

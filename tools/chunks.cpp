@@ -16,34 +16,22 @@
 #include <sys/stat.h>
 
 #include "reader/chunk_ids.h"
+#include "reader/reader.h"
+#include "reader/values.h"
 #include "tools/file_names.h"
 
 namespace chunks {
 namespace {
 
-constexpr uint32_t kHeader = 6;
+using namespace chunk_values;
+
+constexpr uint32_t kHeader = kChunkHeaderSize;
 
 struct Header {
     uint64_t offset;
     uint16_t id;
     uint32_t length;
 };
-
-uint16_t U16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-int16_t I16(const uint8_t *p) { return static_cast<int16_t>(U16(p)); }
-int32_t I32(const uint8_t *p) { return static_cast<int32_t>(U32(p)); }
-float F32(const uint8_t *p)
-{
-    const uint32_t bits = U32(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 std::string Printf(const char *format, ...)
 {
@@ -77,17 +65,6 @@ std::string Float(float v)
 
 // A value worked out from the file's, for people: four digits.
 std::string Approx(double v) { return Printf("%.4g", v); }
-
-// The reader's float to integer conversion, that of a 32-bit x86 build: in
-// range it truncates toward zero; out of range, infinite or NaN it gives
-// 0x80000000.
-int32_t TruncateToInt32(double v)
-{
-    if (v > -2147483649.0 && v < 2147483648.0)
-        return static_cast<int32_t>(v);
-    return INT32_MIN;
-}
-bool InIntRange(double v) { return v > -2147483649.0 && v < 2147483648.0; }
 
 std::string Quoted(const uint8_t *p, size_t n)
 {
@@ -159,9 +136,7 @@ std::string Rgb(const uint8_t *p)
 // the low 8 bits kept.
 std::string FloatComponent(float v)
 {
-    const double product = static_cast<double>(v) * 255.0;
-    const unsigned byte = static_cast<uint32_t>(TruncateToInt32(product)) & 0xFFu;
-    return Printf("%u", byte) + (InIntRange(product) ? "" : " (out of the integer range)");
+    return Printf("%u", ColourByteOf(v)) + (InInt32Range(ColourProduct(v)) ? "" : " (out of the integer range)");
 }
 
 class Walker {
@@ -317,8 +292,8 @@ private:
                             Whose(expecting));
         }
         h.offset = pos_;
-        h.id = U16(Here());
-        h.length = U32(Here() + 2);
+        h.id = LoadU16(Here());
+        h.length = LoadU32(Here() + 2);
         if (h.length < kHeader)
             return Fail(pos_, depth,
                         Printf("chunk 0x%04X has the length %" PRIu32 ", below 6: a chunk holds at least its own "
@@ -488,7 +463,7 @@ private:
             return true;
         }
         Append(line, Printf(": %" PRIu32 " bytes of SXP data", count));
-        if (count > static_cast<uint32_t>(INT32_MAX) - sizeof(SxpBlock) || Left() < count)
+        if (count > kMostSxpBytes || Left() < count)
             return Fail(pos_, depth + 1,
                         Printf("SXP data of %" PRIu32 " bytes: the file holds %" PRIu64 " more", count, Left()));
         pos_ += count;
@@ -553,50 +528,47 @@ private:
     {
         switch (c.role) {
         case ChunkRole::ColourFloat:
-            return Float(F32(p)) + " " + Float(F32(p + 4)) + " " + Float(F32(p + 8)) + " -> bytes " +
-                   FloatComponent(F32(p)) + " " + FloatComponent(F32(p + 4)) + " " + FloatComponent(F32(p + 8));
+            return Float(LoadF32(p)) + " " + Float(LoadF32(p + 4)) + " " + Float(LoadF32(p + 8)) + " -> bytes " +
+                   FloatComponent(LoadF32(p)) + " " + FloatComponent(LoadF32(p + 4)) + " " + FloatComponent(LoadF32(p + 8));
         case ChunkRole::ColourByte:
         case ChunkRole::ColourLinear:
         case ChunkRole::MapColour: return Rgb(p);
         case ChunkRole::PercentInt:
         case ChunkRole::AmountInt: {
-            const int16_t v = I16(p);
+            const int16_t v = LoadI16(p);
             std::string s = Printf("%d %%", v);
             if (slot == kBumpSlot && c.role == ChunkRole::PercentInt)
-                s += Printf(" (bump amount %d)", v > 20 ? 100 : v * 4);
+                s += Printf(" (bump amount %d)", BumpAmountOf(v));
             return s;
         }
         case ChunkRole::PercentFloat: {
-            const float f = F32(p);
-            const double product = static_cast<double>(f) * 100.0;
-            const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(TruncateToInt32(product)) & 0xFFFFu));
+            const float f = LoadF32(p);
+            const int16_t v = PercentOf(f);
             std::string s = Float(f) + Printf(" = %d %%", v);
-            if (!InIntRange(product))
+            if (!InInt32Range(PercentProduct(f)))
                 s += " (out of the integer range)";
             if (slot == kBumpSlot)
-                s += Printf(" (bump amount %d)", v > 20 ? 100 : v * 4);
+                s += Printf(" (bump amount %d)", BumpAmountOf(v));
             return s;
         }
         case ChunkRole::WireSize:
-        case ChunkRole::MapFloat: return Float(F32(p));
-        case ChunkRole::Shading: return Printf("%d (%s)", I16(p), ShadingName(I16(p)));
+        case ChunkRole::MapFloat: return Float(LoadF32(p));
+        case ChunkRole::Shading: return Printf("%d (%s)", LoadI16(p), ShadingName(LoadI16(p)));
         case ChunkRole::OldBlur: {
-            double blur = (static_cast<double>(F32(p)) - 1.0) * static_cast<double>(0.14285715f);
-            blur = blur < 0.0 ? 0.0 : blur > 1.0 ? 1.0 : blur;
-            return Float(F32(p)) + " (blur " + Approx(blur) + ")";
+            return Float(LoadF32(p)) + " (blur " + Approx(OldBlurOf(LoadF32(p))) + ")";
         }
-        case ChunkRole::Rotation: return Float(F32(p)) + " degrees";
+        case ChunkRole::Rotation: return Float(LoadF32(p)) + " degrees";
         case ChunkRole::Tiling:
         case ChunkRole::OldTiling: {
-            const uint16_t v = U16(p);
+            const uint16_t v = LoadU16(p);
             std::string s = reflectionMap ? Flags(v, kCubicFlagNames) : Flags(v, kMapFlagNames);
             if (c.role == ChunkRole::OldTiling && (v & TF_DECAL))
                 s += Printf(" -> 0x%04X", v | TF_NO_TILE); // the older form: decal means no tiling too
             return s;
         }
         case ChunkRole::Reflection:
-            return Printf("shade %u, antialias %u, flags ", p[0], p[1]) + Flags(U16(p + 2), kCubicFlagNames) +
-                   Printf(", size %" PRId32 ", every %" PRId32 " frames", I32(p + 4), I32(p + 8));
+            return Printf("shade %u, antialias %u, flags ", p[0], p[1]) + Flags(LoadU16(p + 2), kCubicFlagNames) +
+                   Printf(", size %" PRId32 ", every %" PRId32 " frames", LoadI32(p + 4), LoadI32(p + 8));
         case ChunkRole::Ignored: return "nothing read";
         default: return "";
         }
