@@ -1,4 +1,6 @@
 // Map channels, mask channels, their sub-chunks, and SXP data.
+#include <algorithm>
+
 #include "reader/stream.h"
 
 using namespace reader_internal;
@@ -93,6 +95,33 @@ int WalkChannel(FILE *f, uint32_t count, MapSlot *s, int slot, MapParams *params
 // is allocated.
 constexpr size_t kSmallSxpBody = 4096;
 
+// A larger body from a stream that cannot tell how much it holds (a pipe):
+// read in pieces into a block that doubles as they come, so that a length
+// beyond what the stream holds takes a block of at most twice the bytes it
+// does hold.
+int ReadSxpInPieces(FILE *f, uint32_t count, SxpBlock *&target)
+{
+    size_t have = 0;
+    size_t room = std::min<size_t>(count, 2 * kSmallSxpBody);
+    void *block = AllocateBlock(sizeof(SxpBlock) + room);
+    while (block) {
+        auto *sxp = static_cast<SxpBlock *>(block);
+        if (!ReadBytes(f, sxp->Data() + have, room - have)) {
+            ReleaseBlock(block);
+            return ReadFailed();
+        }
+        have = room;
+        if (have == count) {
+            sxp->count = static_cast<int32_t>(count);
+            target = sxp;
+            return 1;
+        }
+        room = std::min<size_t>(count, 2 * room);
+        block = ResizeBlock(block, sizeof(SxpBlock) + room);
+    }
+    return ReadFailed();
+}
+
 } // namespace
 
 namespace reader_internal {
@@ -166,7 +195,7 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask)
     // before anything is allocated for it. A small body is simply read
     // first, which shows that it is there; a larger one is measured against
     // the end of the stream, which costs two seeks and a refill of the
-    // stream's buffer.
+    // stream's buffer, or, where the stream cannot seek, read in pieces.
     READ_CHECK(count <= kMostSxpBytes);
     if (InBuffer(f, count)) {
         // A body in the stream's buffer is there, and goes from the buffer
@@ -181,10 +210,14 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask)
     }
     uint8_t smallBody[kSmallSxpBody];
     const bool small = count <= sizeof smallBody;
-    if (small)
+    if (small) {
         READ_CHECK(ReadBytes(f, smallBody, count));
-    else
-        READ_CHECK(StreamHolds(f, count));
+    } else {
+        const Holds holds = StreamHolds(f, count);
+        READ_CHECK(holds != Holds::No);
+        if (holds == Holds::CannotTell)
+            return ReadSxpInPieces(f, count, target);
+    }
     auto *block = static_cast<SxpBlock *>(AllocateBlock(sizeof(SxpBlock) + count));
     READ_CHECK(block);
     block->count = static_cast<int32_t>(count);

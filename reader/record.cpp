@@ -76,6 +76,23 @@ void ReleaseBlock(void *block)
     std::free(header);
 }
 
+void *ResizeBlock(void *block, size_t size)
+{
+    BlockHeader *header = HeaderOf(block);
+    const size_t old = header->size;
+    auto *resized = size > SIZE_MAX - sizeof(BlockHeader)
+                        ? nullptr
+                        : static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + size));
+    if (!resized) {
+        ReleaseBlock(block);
+        return nullptr;
+    }
+    CountTaken(size); // before the old size is given: the move held both
+    CountGiven(old);
+    resized->size = size;
+    return resized + 1;
+}
+
 void ReleaseSpareSlots()
 {
     // A spare slot was counted as given back when it was released.

@@ -18,15 +18,36 @@ namespace {
 // A body of the present read that ran past the end of the stream.
 bool passedTheEnd = false;
 
-// The bytes from the stream's position to its end, the stream left at its
-// end; -1 when the stream cannot tell its position or be moved there.
+constexpr long kCannotTell = -1;
+
+// The bytes from the stream's position `*at` to its end, the stream left
+// at its end; kCannotTell, the stream not moved, when it cannot tell its
+// position or be moved (a pipe). An end before the position (a file cut
+// short meanwhile) leaves nothing.
 long BytesToTheEnd(FILE *f, long *at)
 {
     *at = std::ftell(f);
     if (*at < 0 || std::fseek(f, 0, SEEK_END) != 0)
-        return -1;
+        return kCannotTell;
     const long end = std::ftell(f);
-    return end >= *at ? end - *at : -1;
+    return end >= *at ? end - *at : 0;
+}
+
+// A stream that cannot seek is moved forward by reading: n bytes read and
+// dropped, or, where it holds fewer, all it holds, which is remembered as
+// a seek past the end is.
+int ReadForward(FILE *f, uint32_t n)
+{
+    uint8_t scratch[4096];
+    while (n > 0) {
+        const size_t step = std::min<size_t>(n, sizeof scratch);
+        if (StreamRead(scratch, step, f) != step) {
+            passedTheEnd = true;
+            return 1;
+        }
+        n -= static_cast<uint32_t>(step);
+    }
+    return 1;
 }
 
 } // namespace
@@ -37,7 +58,8 @@ int SeekForward(FILE *f, uint32_t n)
 {
     long at;
     const long left = BytesToTheEnd(f, &at);
-    READ_CHECK(left >= 0);
+    if (left == kCannotTell)
+        return ReadForward(f, n);
     if (static_cast<unsigned long>(left) < n) {
         passedTheEnd = true;
         return 1; // at the end, where the next read fails
@@ -46,13 +68,15 @@ int SeekForward(FILE *f, uint32_t n)
     return 1;
 }
 
-int StreamHolds(FILE *f, uint32_t n)
+Holds StreamHolds(FILE *f, uint32_t n)
 {
     long at;
     const long left = BytesToTheEnd(f, &at);
-    READ_CHECK(left >= 0 && std::fseek(f, at, SEEK_SET) == 0);
-    READ_CHECK(static_cast<unsigned long>(left) >= n);
-    return 1;
+    if (left == kCannotTell)
+        return Holds::CannotTell;
+    if (std::fseek(f, at, SEEK_SET) != 0)
+        return Holds::No; // not where it was: the read cannot go on
+    return static_cast<unsigned long>(left) >= n ? Holds::Yes : Holds::No;
 }
 
 int EndsInStream() { return passedTheEnd ? ReadFailed() : 1; }

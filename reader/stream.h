@@ -234,13 +234,16 @@ inline int ReadChunkHeader(FILE *f, ChunkHeader *h)
 // Moves the stream n bytes forward. A body that runs past the end of the
 // stream leaves it at its end instead, where the next read fails, and the
 // read remembers it (EndsInStream): the stream is never beyond its end, so
-// its position is always one a `long` holds, also where it has 32 bits.
-// Answers 0 only when the stream cannot tell its position or be moved (a
-// pipe).
+// its position is always one a `long` holds, also where it has 32 bits. A
+// stream that cannot seek (a pipe) is read forward. Answers 0 only when a
+// seekable stream could not be moved.
 int SeekForward(FILE *f, uint32_t n);
 
-// 1 when the stream still holds at least n bytes after its position.
-int StreamHolds(FILE *f, uint32_t n);
+// Whether the stream still holds at least n bytes after its position, the
+// stream left where it was; a stream that cannot seek (a pipe) cannot
+// tell. No also when the stream could not be put back.
+enum class Holds { Yes, No, CannotTell };
+Holds StreamHolds(FILE *f, uint32_t n);
 
 // A read of a file starts with StartRead and, when its walk succeeded,
 // ends with EndsInStream: 0 when a body it passed over ran past the end of
@@ -449,6 +452,9 @@ void ApplyEntryFixUps(MaterialRecord *record);
 // The heap blocks of the reader (map slots and SXP data), counted.
 void *AllocateBlock(size_t size);
 void ReleaseBlock(void *block);
+// The block at a new size, its bytes kept up to the smaller size; null,
+// the block released, when memory is exhausted.
+void *ResizeBlock(void *block, size_t size);
 // Hands the released map slots the reader keeps for its next entries back
 // to the general allocator (at the end of every read).
 void ReleaseSpareSlots();

@@ -441,9 +441,10 @@ TEST_F(Library, HugeChildLengthGoesForward)
 
 // A file cut inside the last chunk the reader passes over, where no read
 // comes after the cut to fail: the read still fails, at its end, from a
-// memory stream (which refuses to seek past its end) and from a disk file
-// (where the seek goes past it), after building the entry it was in. The
-// same file whole reads.
+// memory stream (which refuses to seek past its end), from a disk file
+// (where the seek goes past it) and from a pipe (which cannot seek, and is
+// read forward), after building the entry it was in. The same file whole
+// reads.
 struct CutCase {
     const char *name;
     std::function<void(ChunkWriter &)> last; // the entry's children after its name, or none
@@ -502,6 +503,11 @@ TEST_P(CutInTheLastSkippedChunk, FailsTheRead)
         EXPECT_EQ(ParseChunk(f, nullptr), bytes == &whole ? 1 : 0) << (bytes == &whole ? "whole" : "cut") << ", from a disk file";
         std::fclose(f);
         EXPECT_EQ(rt::Captured().size(), 1u);
+#if !defined(_WIN32)
+        const Outcome piped = rt::ReadFromPipe(*bytes);
+        EXPECT_EQ(piped.result, bytes == &whole ? 1 : 0) << (bytes == &whole ? "whole" : "cut") << ", from a pipe";
+        EXPECT_EQ(piped.entries.size(), 1u);
+#endif
     }
 }
 

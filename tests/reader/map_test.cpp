@@ -619,6 +619,24 @@ TEST_F(Maps, SxpLengthBeyondTheFileFailsWithoutAllocatingIt)
     }
 }
 
+#if !defined(_WIN32)
+// A pipe cannot tell how much it holds: a length beyond it fails once the
+// pipe ends, its block never more than twice what the pipe held (the
+// reader's peak three times, while a block grows into a new place).
+TEST_F(Maps, SxpLengthBeyondAPipeFailsHavingTakenLittle)
+{
+    const std::vector<uint8_t> body(20000, 0x5A);
+    for (const uint32_t length : {0x00100000u, 0x7FFFFFF0u, 0xFFFFFFFFu}) {
+        ResetReaderPeak();
+        ChunkWriter w;
+        w.begin(0x3DAA).begin(0xAFFF).begin(0xA32A).bytes(body.data(), body.size()).endWithLength(length).end().end();
+        EXPECT_EQ(rt::ReadFromPipe(w.data()).result, 0) << std::hex << length;
+        EXPECT_EQ(ReaderMemoryUse().blocks, 1) << std::hex << length;
+        EXPECT_LE(ReaderMemoryUse().peakBytes, sizeof(MapSlot) + 3 * body.size()) << std::hex << length;
+    }
+}
+#endif
+
 TEST_F(Maps, SxpDataThatFillsTheFileIsRead)
 {
     // The SXP chunk is the last thing in the file: its body ends exactly at
@@ -631,8 +649,9 @@ TEST_F(Maps, SxpDataThatFillsTheFileIsRead)
     EXPECT_EQ(*e.slots[7]->mask.sxp, body);
 }
 
-// The bytes read as a file from memory, and again from a disk file.
-std::vector<rt::Outcome> ReadFromMemoryAndDisk(const std::vector<uint8_t> &bytes)
+// The bytes read as a file from memory, again from a disk file and (where
+// there are pipes) through a pipe, which cannot seek.
+std::vector<rt::Outcome> ReadEveryWay(const std::vector<uint8_t> &bytes)
 {
     std::vector<rt::Outcome> outcomes = {Read(bytes)};
     vt::TempFile file(bytes);
@@ -643,12 +662,15 @@ std::vector<rt::Outcome> ReadFromMemoryAndDisk(const std::vector<uint8_t> &bytes
     if (f)
         std::fclose(f);
     outcomes.push_back({result, rt::Captured()});
+#if !defined(_WIN32)
+    outcomes.push_back(rt::ReadFromPipe(bytes));
+#endif
     return outcomes;
 }
 
-// The same for bodies larger than the stream's buffer, read onto the stack
-// or measured against the end of the stream (which they reach exactly),
-// from memory and from a disk file.
+// The same for bodies larger than the stream's buffer, read onto the stack,
+// measured against the end of the stream (which they reach exactly) or,
+// from a pipe, read in growing pieces.
 TEST_F(Maps, LargeSxpDataThatFillsTheFileIsRead)
 {
     for (const size_t size : {4096u, 4097u, 20000u, 70000u}) {
@@ -657,7 +679,7 @@ TEST_F(Maps, LargeSxpDataThatFillsTheFileIsRead)
             body[i] = static_cast<uint8_t>(i * 7 + i / 256);
         const std::vector<uint8_t> bytes =
             rt::OneEntry([&](ChunkWriter &w) { w.begin(0xA338).bytes(body.data(), body.size()).end(); });
-        for (const auto &[result, entries] : ReadFromMemoryAndDisk(bytes)) {
+        for (const auto &[result, entries] : ReadEveryWay(bytes)) {
             ASSERT_EQ(result, 1) << size;
             ASSERT_EQ(entries.size(), 1u) << size;
             ASSERT_TRUE(entries[0].slots[7].has_value()) << size;
@@ -669,11 +691,11 @@ TEST_F(Maps, LargeSxpDataThatFillsTheFileIsRead)
 
 // SXP bodies that the stream's buffer does not hold whole: one small
 // enough to be read onto the stack first, and larger ones measured against
-// the end of the stream and read into their block, each after padding that
-// moves it across a buffer's edge, from memory and from a disk file.
+// the end of the stream (or read in pieces from a pipe) and read into their
+// block, each after padding that moves it across a buffer's edge.
 TEST_F(Maps, SxpDataOutsideTheBufferIsReadWhole)
 {
-    for (const size_t size : {3000u, 5000u, 70000u}) {
+    for (const size_t size : {3000u, 5000u, 8193u, 70000u}) {
         std::vector<uint8_t> body(size);
         for (size_t i = 0; i < body.size(); ++i)
             body[i] = static_cast<uint8_t>(i * 13 + i / 256);
@@ -682,7 +704,7 @@ TEST_F(Maps, SxpDataOutsideTheBufferIsReadWhole)
             w.begin(0xA321).bytes(body.data(), body.size()).end();
             w.strChunk(0xA000, "AFTER");
         });
-        for (const auto &[result, entries] : ReadFromMemoryAndDisk(bytes)) {
+        for (const auto &[result, entries] : ReadEveryWay(bytes)) {
             ASSERT_EQ(result, 1) << size;
             ASSERT_EQ(entries.size(), 1u) << size;
             EXPECT_STREQ(entries[0].record.name, "AFTER") << size;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 #include <ostream>
+#if !defined(_WIN32)
+#  include <thread>
+#  include <unistd.h>
+#endif
 
 std::ostream &operator<<(std::ostream &os, RGB24 c)
 {
@@ -67,6 +71,37 @@ Outcome Read(const vt::ChunkWriter &w)
     EXPECT_TRUE(w.balanced());
     return Read(w.data());
 }
+
+#if !defined(_WIN32)
+Outcome ReadFromPipe(const std::vector<uint8_t> &bytes)
+{
+    int ends[2];
+    if (pipe(ends) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return Outcome{-1, {}};
+    }
+    std::thread writer([&bytes, in = ends[1]] {
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t n = write(in, bytes.data() + at, bytes.size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<size_t>(n);
+        }
+        close(in);
+    });
+    Captured().clear();
+    FILE *f = fdopen(ends[0], "rb");
+    EXPECT_NE(f, nullptr);
+    const int result = f ? ParseChunk(f, nullptr) : -1;
+    if (f) {
+        while (std::fgetc(f) != EOF) // what the read left, so that the writer ends
+            ;
+        std::fclose(f);
+    }
+    writer.join();
+    return Outcome{result, Captured()};
+}
+#endif
 
 std::vector<uint8_t> OneEntry(const Body &body)
 {

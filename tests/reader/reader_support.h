@@ -57,6 +57,11 @@ struct Outcome {
 // Reads the bytes as a whole file (one ParseChunk call).
 Outcome Read(const std::vector<uint8_t> &bytes);
 Outcome Read(const vt::ChunkWriter &w);
+#if !defined(_WIN32)
+// The same through a pipe, which cannot seek or tell its position, fed by
+// a thread of its own.
+Outcome ReadFromPipe(const std::vector<uint8_t> &bytes);
+#endif
 
 using Body = std::function<void(vt::ChunkWriter &)>;
 
