@@ -372,6 +372,8 @@ bool TakeSoleLeaf(FILE *f, const ChunkHeader &parent, Leaf leaf)
 // Copies n bytes, at most N (32 or fewer), as two copies of a fixed size
 // that overlap in the middle: a copy of a size the compiler does not know
 // is a string instruction, whose start-up outweighs a name's few bytes.
+// (The stand-in host has its own, host/src/few_bytes.h: the reader builds
+// against the host's public headers only.)
 template <size_t N>
 inline void CopyFewBytes(uint8_t *__restrict d, const uint8_t *__restrict s, size_t n)
 {

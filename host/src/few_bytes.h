@@ -1,4 +1,6 @@
 // Copies of a few bytes: the names and file names the host keeps and logs.
+// (The reader has the same trick for its record, reader/stream.h; neither
+// library sees the other's internals.)
 #pragma once
 
 #include <cstddef>
