@@ -1,10 +1,12 @@
 // The reader alone: ParseChunk over arbitrary bytes, with an entry builder
-// that reads every field of every complete record. Each input is read twice,
-// through a buffered stream and through an unbuffered one, where none of the
-// reader's takes from the stream's buffer can happen: both reads must build
-// the same records, answer the same and leave the same state behind.
+// that reads every field of every complete record. Each input is read three
+// times: through a buffered stream, through an unbuffered one, where none of
+// the reader's takes from the stream's buffer can happen, and through one
+// that cannot seek (as a pipe): all three reads must build the same
+// records, answer the same and leave the same state behind.
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "harness.h"
 #include "reader/reader.h"
@@ -94,19 +96,22 @@ int TouchEntry(const MaterialRecord *r)
     return 1;
 }
 
-// One read of the input, through a stream with the C library's buffer or
-// with none; answers the read's result and its digest.
+// One read of the input, through a stream with the C library's buffer,
+// with none, or one that cannot seek; answers the read's result and its
+// digest.
 struct Read {
     int result;
     uint64_t digest;
 };
 
-Read ReadInput(const uint8_t *data, size_t size, bool buffered)
+enum class Stream { Buffered, Unbuffered, Unseekable };
+
+Read ReadInput(const uint8_t *data, size_t size, Stream stream)
 {
     digest = 14695981039346656037u;
-    FILE *f = fuzz::OpenBytes(data, size);
+    FILE *f = stream == Stream::Unseekable ? fuzz::OpenBytesUnseekable(data, size) : fuzz::OpenBytes(data, size);
     FUZZ_CHECK(f);
-    if (!buffered)
+    if (stream == Stream::Unbuffered)
         FUZZ_CHECK(std::setvbuf(f, nullptr, _IONBF, 0) == 0);
     ResetReaderPeak();
     const int result = ParseChunk(f, nullptr);
@@ -116,8 +121,11 @@ Read ReadInput(const uint8_t *data, size_t size, bool buffered)
     if (result == 1)
         FUZZ_CHECK(ReaderMemoryUse().blocks == 0);
     // One entry's slots and blocks at a time, the blocks holding bytes of
-    // the file.
-    const size_t bound = kSlotCount * sizeof(MapSlot) + (2 * kSlotCount - 1) * sizeof(SxpBlock) + size;
+    // the file; from a stream that cannot tell its end, a block growing
+    // toward a length the stream does not hold is at most twice what it
+    // held, and three times while it moves.
+    const size_t blockBytes = stream == Stream::Unseekable ? 3 * size : size;
+    const size_t bound = kSlotCount * sizeof(MapSlot) + (2 * kSlotCount - 1) * sizeof(SxpBlock) + blockBytes;
     FUZZ_CHECK(ReaderMemoryUse().peakBytes <= bound);
     // What the read leaves: the record (a failed read's, part read) and the
     // registers its leaves kept.
@@ -142,10 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SetEntryBuilder(TouchEntry);
     // Both reads start from the same registers.
     const ReaderScratch start = readerScratch;
-    const Read buffered = ReadInput(data, size, true);
-    readerScratch = start;
-    const Read unbuffered = ReadInput(data, size, false);
-    FUZZ_CHECK(buffered.result == unbuffered.result);
-    FUZZ_CHECK(buffered.digest == unbuffered.digest);
+    const Read buffered = ReadInput(data, size, Stream::Buffered);
+    for (const Stream other : {Stream::Unbuffered, Stream::Unseekable}) {
+        readerScratch = start;
+        const Read read = ReadInput(data, size, other);
+        FUZZ_CHECK(read.result == buffered.result);
+        FUZZ_CHECK(read.digest == buffered.digest);
+    }
     return 0;
 }

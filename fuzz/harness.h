@@ -31,4 +31,32 @@ inline FILE *OpenBytes(const uint8_t *data, size_t size)
     return fmemopen(const_cast<uint8_t *>(data), size, "rb");
 }
 
+// The same bytes as a stream that can only be read, as a pipe is: it
+// cannot seek or tell its position.
+inline FILE *OpenBytesUnseekable(const uint8_t *data, size_t size)
+{
+    struct Bytes {
+        const uint8_t *data;
+        size_t size, at;
+    };
+    cookie_io_functions_t io{};
+    io.read = [](void *cookie, char *buffer, size_t n) -> ssize_t {
+        auto *b = static_cast<Bytes *>(cookie);
+        const size_t k = n < b->size - b->at ? n : b->size - b->at;
+        for (size_t i = 0; i < k; ++i)
+            buffer[i] = static_cast<char>(b->data[b->at + i]);
+        b->at += k;
+        return static_cast<ssize_t>(k);
+    };
+    io.close = [](void *cookie) {
+        delete static_cast<Bytes *>(cookie);
+        return 0;
+    };
+    auto *bytes = new Bytes{data, size, 0};
+    FILE *f = fopencookie(bytes, "rb", io);
+    if (!f)
+        delete bytes;
+    return f;
+}
+
 } // namespace fuzz

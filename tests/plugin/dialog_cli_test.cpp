@@ -458,12 +458,16 @@ private:
     size_t seen_ = 0;
 };
 
+// The end of a drawing: the key hint is its last line. Waiting for the
+// hint's text alone can stop before the rest of its line has come.
+const char *const kDrawingEnd = "Esc or q: Cancel\n";
+
 // The program started on the terminal and drew the dialog.
 ::testing::AssertionResult ShowsTheDialog(Terminal &tty)
 {
     if (!tty.Started())
         return ::testing::AssertionFailure() << "the program did not start";
-    if (!tty.WaitFor("Esc or q: Cancel"))
+    if (!tty.WaitFor(kDrawingEnd))
         return ::testing::AssertionFailure() << "no dialog drawn:\n" << tty.Plain();
     return ::testing::AssertionSuccess();
 }
@@ -555,7 +559,7 @@ TEST(DialogAtTerminal, OnAShortTerminalItIsDrawnOverItselfThere)
     for (const char *key : {"1", "1"}) {
         const size_t drawn = tty.Screen().size();
         tty.Type(key);
-        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        ASSERT_TRUE(tty.WaitFor(kDrawingEnd)) << tty.Plain();
         const std::string after = tty.Screen().substr(drawn);
         std::smatch up;
         ASSERT_TRUE(std::regex_search(after, up, std::regex("^\x1b\\[([0-9]+)A\r"))) << after;
@@ -696,7 +700,7 @@ TEST(DialogAtTerminal, ASignalGivesTheTerminalBackItsSettings)
         Terminal tty(file.path());
         ASSERT_TRUE(tty.Started());
         ASSERT_EQ(tty.ModesAtStart() & kLineModes, kLineModes);
-        ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+        ASSERT_TRUE(tty.WaitFor(kDrawingEnd)) << tty.Plain();
         EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "keys are read raw";
         tty.Signal(sig);
         EXPECT_EQ(tty.Wait(), -1) << tty.Plain();
@@ -708,7 +712,7 @@ TEST(DialogAtTerminal, ASignalGivesTheTerminalBackItsSettings)
 // After the program went on: the dialog drawn again on a raw terminal.
 void ExpectDrawnAgainRaw(Terminal &tty, const char *after)
 {
-    EXPECT_TRUE(tty.WaitFor("Esc or q: Cancel")) << "drawn again after " << after << "\n" << tty.Plain();
+    EXPECT_TRUE(tty.WaitFor(kDrawingEnd)) << "drawn again after " << after << "\n" << tty.Plain();
     EXPECT_EQ(tty.LocalModes() & kLineModes, 0u) << "raw again after " << after;
 }
 
@@ -753,7 +757,7 @@ TEST(DialogAtTerminal, AfterAStopTheDialogGoesOn)
     tty.Signal(SIGTSTP);
     tty.Type("1");
     ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
-    ASSERT_TRUE(tty.WaitFor("Esc or q: Cancel")) << tty.Plain();
+    ASSERT_TRUE(tty.WaitFor(kDrawingEnd)) << tty.Plain();
     const std::string after = tty.Screen().substr(drawn);
     EXPECT_EQ(after.find("Esc or q: Cancel"), after.rfind("Esc or q: Cancel")) << "drawn once:\n" << after;
     EXPECT_EQ(after.find("\x1b["), after.find("\x1b[" + std::to_string(rows) + "A")) << "over itself:\n" << after;
