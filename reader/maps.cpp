@@ -96,14 +96,18 @@ int WalkChannel(FILE *f, uint32_t count, MapSlot *s, int slot, MapParams *params
 constexpr size_t kSmallSxpBody = 4096;
 
 // A larger body from a stream that cannot tell how much it holds (a pipe):
-// read in pieces into a block that doubles as they come, so that a length
-// beyond what the stream holds takes a block of at most twice the bytes it
-// does hold.
+// read in pieces into a block that doubles as they come, the first piece
+// onto the stack, so that a length beyond what the stream holds takes a
+// block of at most twice the bytes it does hold.
 int ReadSxpInPieces(FILE *f, uint32_t count, SxpBlock *&target)
 {
-    size_t have = 0;
-    size_t room = std::min<size_t>(count, 2 * kSmallSxpBody);
+    uint8_t first[kSmallSxpBody];
+    READ_CHECK(ReadBytes(f, first, sizeof first));
+    size_t have = sizeof first;
+    size_t room = std::min<size_t>(count, 2 * have);
     void *block = AllocateBlock(sizeof(SxpBlock) + room);
+    if (block)
+        std::memcpy(static_cast<SxpBlock *>(block)->Data(), first, have);
     while (block) {
         auto *sxp = static_cast<SxpBlock *>(block);
         if (!ReadBytes(f, sxp->Data() + have, room - have)) {
