@@ -15,16 +15,8 @@ namespace standin {
 
 namespace {
 
-// The id stored for an object argument; two values no object has stand
-// for a null pointer and for a pointer the stand-in did not make.
-constexpr std::int32_t kNullRef = INT32_MIN;
-constexpr std::int32_t kForeignRef = INT32_MIN + 1;
-
-std::uint32_t RefBits(const Recorded *object, bool isNull)
-{
-    const std::int32_t id = isNull ? kNullRef : object ? object->rec.id : kForeignRef;
-    return static_cast<std::uint32_t>(id);
-}
+constexpr std::int32_t kNullRef = CallLog::kNullRef;
+constexpr std::int32_t kForeignRef = CallLog::kForeignRef;
 
 int IntOf(std::uint32_t v) { return static_cast<int>(static_cast<std::int32_t>(v)); }
 
@@ -91,8 +83,12 @@ constexpr std::uint32_t WordsFor(std::size_t bytes) { return static_cast<std::ui
 constexpr std::uint32_t kFirstWords = 8;
 
 // Copies a string of n bytes into the words at `to` and clears the rest
-// of its last word.
-void CopyStringIntoWords(std::uint32_t *to, const char *s, std::size_t n)
+// of its last word. Inlined where it is called, so that a short string's
+// copy makes no call.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void CopyStringIntoWords(std::uint32_t *to, const char *s, std::size_t n)
 {
     if (n == 0)
         return;
@@ -121,37 +117,38 @@ struct CallLog::Decoded {
 CallLog::CallLog(const CallLog &other) : count_(other.count_) { CopyWords(other); }
 
 CallLog::CallLog(CallLog &&other) noexcept
-    : words_(other.words_), used_(other.used_), capacity_(other.capacity_), count_(other.count_)
+    : words_(other.words_), end_(other.end_), limit_(other.limit_), count_(other.count_)
 {
     if (other.borrowed_) {
         // Words the other log's owner holds stay with it: these are copied
         // (a log this size was kept in an object, so the block is small).
         CopyWords(other);
-        other.used_ = other.count_ = 0;
+        other.end_ = other.words_;
+        other.count_ = 0;
         other.readCall_ = other.readWord_ = 0;
         return;
     }
-    other.words_ = nullptr;
-    other.used_ = other.capacity_ = other.count_ = 0;
+    other.words_ = other.end_ = other.limit_ = nullptr;
+    other.count_ = 0;
     other.readCall_ = other.readWord_ = 0;
 }
 
 void CallLog::CopyWords(const CallLog &other)
 {
-    words_ = nullptr;
-    used_ = capacity_ = 0;
-    if (other.used_ == 0)
+    words_ = end_ = limit_ = nullptr;
+    const std::uint32_t used = other.Used();
+    if (used == 0)
         return;
-    words_ = static_cast<std::uint32_t *>(TakeBlock(other.used_ * sizeof(std::uint32_t)));
-    std::memcpy(words_, other.words_, other.used_ * sizeof(std::uint32_t));
-    used_ = capacity_ = other.used_;
+    words_ = static_cast<std::uint32_t *>(TakeBlock(used * sizeof(std::uint32_t)));
+    std::memcpy(words_, other.words_, used * sizeof(std::uint32_t));
+    end_ = limit_ = words_ + used;
 }
 
 CallLog &CallLog::operator=(CallLog other) noexcept
 {
     std::swap(words_, other.words_);
-    std::swap(used_, other.used_);
-    std::swap(capacity_, other.capacity_);
+    std::swap(end_, other.end_);
+    std::swap(limit_, other.limit_);
     std::swap(count_, other.count_);
     std::swap(borrowed_, other.borrowed_);
     readCall_ = readWord_ = 0;
@@ -161,7 +158,7 @@ CallLog &CallLog::operator=(CallLog other) noexcept
 CallLog::~CallLog()
 {
     if (words_ && !borrowed_)
-        GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
+        GiveBlock(words_, Capacity() * sizeof(std::uint32_t));
 }
 
 void CallLog::clear()
@@ -173,32 +170,34 @@ void CallLog::clear()
 void CallLog::Reallocate(std::uint32_t capacity)
 {
     auto *grown = static_cast<std::uint32_t *>(TakeBlock(capacity * sizeof(std::uint32_t)));
+    const std::uint32_t used = Used();
     if (words_) {
-        std::memcpy(grown, words_, used_ * sizeof(std::uint32_t));
+        std::memcpy(grown, words_, used * sizeof(std::uint32_t));
         if (!borrowed_)
-            GiveBlock(words_, capacity_ * sizeof(std::uint32_t));
+            GiveBlock(words_, Capacity() * sizeof(std::uint32_t));
     }
     words_ = grown;
-    capacity_ = capacity;
+    end_ = grown + used;
+    limit_ = grown + capacity;
     borrowed_ = false;
 }
 
 void CallLog::ReserveWords(std::size_t n)
 {
-    if (n > UINT32_MAX / 2 - used_)
+    if (n > UINT32_MAX / 2 - Used())
         throw std::length_error("CallLog::ReserveWords");
-    const std::uint32_t want = used_ + static_cast<std::uint32_t>(n);
-    if (want <= capacity_)
+    const std::uint32_t want = Used() + static_cast<std::uint32_t>(n);
+    if (want <= Capacity())
         return;
     Reallocate(want);
 }
 
 void CallLog::Grow(std::uint32_t n)
 {
-    if (n > UINT32_MAX / 2 - used_)
+    if (n > UINT32_MAX / 2 - Used())
         throw std::length_error("CallLog: log too long");
-    std::uint32_t want = capacity_ ? capacity_ : kFirstWords;
-    while (want < used_ + n)
+    std::uint32_t want = Capacity() ? Capacity() : kFirstWords;
+    while (want < Used() + n)
         want *= 2;
     Reallocate(want);
 }
@@ -208,10 +207,10 @@ std::uint32_t *CallLog::Add(Op op, TimeValue t, Form form, std::uint32_t values,
     const std::uint32_t timeKind = TimeKind(t);
     const std::uint32_t timeWords = timeKind == kTimeWord ? 1 : 0;
     const std::uint32_t n = 1 + timeWords + values;
-    if (capacity_ - used_ < n)
+    if (static_cast<std::size_t>(limit_ - end_) < n)
         Grow(n);
-    std::uint32_t *p = words_ + used_;
-    used_ += n;
+    std::uint32_t *p = end_;
+    end_ += n;
     ++count_;
     p[0] = Head(op, timeKind, form, flags);
     if (timeWords)
@@ -243,10 +242,10 @@ void CallLog::String(Op op, const char *s, std::size_t length)
     // Most often a short name and room for it: its words are written here
     // with no call at all (the copy of a few bytes makes none), so that
     // nothing is kept across one.
-    if (!s || length > kFewBytes || capacity_ - used_ < 2 + WordsFor(length))
+    if (!s || length > kFewBytes || static_cast<std::size_t>(limit_ - end_) < 2 + WordsFor(length))
         return StringSlowly(op, s, length);
-    std::uint32_t *p = words_ + used_;
-    used_ += 2 + WordsFor(length);
+    std::uint32_t *p = end_;
+    end_ += 2 + WordsFor(length);
     ++count_;
     p[0] = Head(op, kTimeNone, Form::String, 0);
     p[1] = static_cast<std::uint32_t>(length);
@@ -256,16 +255,6 @@ void CallLog::String(Op op, const char *s, std::size_t length)
 void CallLog::StringSlowly(Op op, const char *s, std::size_t length)
 {
     AddWithString(op, -1, Form::String, 0, s, length);
-}
-
-void CallLog::Ref(Op op, const Recorded *object, bool isNull)
-{
-    Put<Form::Ref>(op, -1, RefBits(object, isNull));
-}
-
-void CallLog::IntRef(Op op, int a, const Recorded *object, bool isNull)
-{
-    Put<Form::IntRef>(op, -1, Bits(a), RefBits(object, isNull));
 }
 
 void CallLog::StringInt(Op op, const char *s, int a)

@@ -107,8 +107,10 @@ std::unique_ptr<Session> &Current()
     return current;
 }
 
+// The class name as a view of its literal, measured where the literal is
+// written rather than on every call.
 template <class T>
-T *AddTexture(const char *cls)
+T *AddTexture(std::string_view cls)
 {
     Session &s = CurrentSession();
     std::unique_ptr<T> tex(new T); // see NewDefaultStdMat

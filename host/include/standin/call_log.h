@@ -9,6 +9,7 @@
 // every byte a call takes is a byte each entry writes to memory.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -125,8 +126,8 @@ public:
     {
         if (words_ || !words || capacity == 0)
             return; // a log that holds storage keeps it
-        words_ = words;
-        capacity_ = capacity;
+        words_ = end_ = words;
+        limit_ = words + capacity;
         borrowed_ = true;
     }
     void clear(); // and gives back the log's storage
@@ -144,8 +145,15 @@ public:
     {
         Put<Form::IntColor>(op, t, Bits(a), Bits(c.r), Bits(c.g), Bits(c.b));
     }
-    void Ref(Op op, const Recorded *object, bool isNull);
-    void IntRef(Op op, int a, const Recorded *object, bool isNull);
+    // Defined in model.h, where an object's id can be read: inlined in
+    // every caller, as the fixed-form calls are.
+    inline void Ref(Op op, const Recorded *object, bool isNull);
+    inline void IntRef(Op op, int a, const Recorded *object, bool isNull);
+
+    // The id stored for an object argument; two values no object has stand
+    // for a null pointer and for a pointer the stand-in did not make.
+    static constexpr std::int32_t kNullRef = INT32_MIN;
+    static constexpr std::int32_t kForeignRef = INT32_MIN + 1;
     void StringInt(Op op, const char *s, int a);
     void Text(Op op, const std::string &args, TimeValue t = -1);
 
@@ -167,9 +175,10 @@ private:
     static constexpr std::uint32_t kNullString = 1u << 6;
     static constexpr std::uint32_t kOpShift = 16;
 
+    // Time 0 first: the time nearly every timed call is made at.
     static constexpr std::uint32_t TimeKind(TimeValue t)
     {
-        return t == -1 ? kTimeNone : t == 0 ? kTimeZero : kTimeWord;
+        return t == 0 ? kTimeZero : t == -1 ? kTimeNone : kTimeWord;
     }
     static constexpr std::uint32_t Head(Op op, std::uint32_t timeKind, Form form, std::uint32_t flags)
     {
@@ -192,15 +201,15 @@ private:
     void Put(Op op, TimeValue t, V... values)
     {
         constexpr std::uint32_t kMost = 2 + sizeof...(V);
-        if (capacity_ - used_ < kMost)
+        if (static_cast<std::size_t>(limit_ - end_) < kMost)
             return PutAfterGrowing<F>(op, t, values...);
         const std::uint32_t timeKind = TimeKind(t);
-        std::uint32_t *p = words_ + used_;
+        std::uint32_t *p = end_;
         p[0] = Head(op, timeKind, F, 0);
         p[1] = static_cast<std::uint32_t>(t);
         std::uint32_t *v = p + (timeKind == kTimeWord ? 2 : 1);
         ((*v++ = values), ...);
-        used_ = static_cast<std::uint32_t>(v - words_);
+        end_ = v;
         ++count_;
     }
     template <Form F, class... V>
@@ -237,8 +246,15 @@ private:
     Decoded At(std::size_t i) const;
     static void AppendArgs(std::string &out, const Decoded &d);
 
+    // Words in use and words held, in words.
+    std::uint32_t Used() const { return static_cast<std::uint32_t>(end_ - words_); }
+    std::uint32_t Capacity() const { return static_cast<std::uint32_t>(limit_ - words_); }
+
+    // The log's words: those in use end at end_, the room held at limit_
+    // (a call is appended at end_ with no index to scale).
     std::uint32_t *words_ = nullptr;
-    std::uint32_t used_ = 0, capacity_ = 0; // in words
+    std::uint32_t *end_ = nullptr;
+    std::uint32_t *limit_ = nullptr;
     std::uint32_t count_ = 0;               // calls
     // The call last read and the word it starts at.
     mutable std::uint32_t readCall_ = 0, readWord_ = 0;

@@ -36,6 +36,18 @@ public:
     Record rec;
 };
 
+inline void CallLog::Ref(Op op, const Recorded *object, bool isNull)
+{
+    const std::int32_t id = isNull ? kNullRef : object ? object->rec.id : kForeignRef;
+    Put<Form::Ref>(op, -1, static_cast<std::uint32_t>(id));
+}
+
+inline void CallLog::IntRef(Op op, int a, const Recorded *object, bool isNull)
+{
+    const std::int32_t id = isNull ? kNullRef : object ? object->rec.id : kForeignRef;
+    Put<Form::IntRef>(op, -1, Bits(a), static_cast<std::uint32_t>(id));
+}
+
 // The ids by which the host's materials, textures and objects answer
 // GetInterface with their parts: every one with its Recorded part, every
 // texture with its TextureCommon part, and each with its own class, by
@@ -177,6 +189,13 @@ public:
         const iterator it = const_cast<iterator>(LowerBound(i));
         if (it != end() && it->first == i)
             return it->second;
+        if (it == end() && size_ < capacity_) {
+            // An append with room for it, as most are: indices come in
+            // order. Made here, with no call.
+            ::new (static_cast<void *>(it)) value_type{i, V{}};
+            ++size_;
+            return it->second;
+        }
         return Insert(static_cast<std::uint32_t>(it - items_), i);
     }
 
