@@ -15,6 +15,18 @@ void *MapTarget(MapParams *p, const ChunkInfo &c)
     return c.role == ChunkRole::String ? static_cast<void *>(p->fileName) : p;
 }
 
+// The slot of the current record, created when needed.
+int GetSlot(int slot, MapSlot **out)
+{
+    MaterialRecord *record = readerScratch.currentRecord;
+    READ_CHECK(record && slot >= 0 && slot < kSlotCount);
+    if (!record->maps[slot])
+        record->maps[slot] = NewMapSlot(slot);
+    READ_CHECK(record->maps[slot]);
+    *out = record->maps[slot];
+    return 1;
+}
+
 // The amount a percentage leaf of a map channel gives: the bump channel
 // turns the integer and fraction forms into 4 x percentage, at most 100;
 // the amount chunk 0xA252 is taken as it is everywhere.
@@ -129,17 +141,6 @@ int ReadSxpInPieces(FILE *f, uint32_t count, SxpBlock *&target)
 } // namespace
 
 namespace reader_internal {
-
-int GetSlot(int slot, MapSlot **out)
-{
-    MaterialRecord *record = readerScratch.currentRecord;
-    READ_CHECK(record && slot >= 0 && slot < kSlotCount);
-    if (!record->maps[slot])
-        record->maps[slot] = NewMapSlot(slot);
-    READ_CHECK(record->maps[slot]);
-    *out = record->maps[slot];
-    return 1;
-}
 
 int MapChannel(FILE *f, int slot, uint32_t count)
 {

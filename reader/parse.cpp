@@ -84,8 +84,8 @@ void StoreOptionSwitch(MaterialRecord *r, const ChunkInfo &row, const uint32_t *
 }
 void StoreShading(MaterialRecord *r, const ChunkInfo &, const uint32_t *w) { r->shading = static_cast<int16_t>(w[0]); }
 
-// What the colour and fraction percentage leaves keep for their parents
-// (the integer percentage: KeepPercentInt).
+// What the colour and percentage leaves keep for their parents.
+void KeepPercentInt(const uint32_t *w) { readerScratch.lastPercent = static_cast<int16_t>(w[0]); }
 void KeepColourFloat(const uint32_t *w) { readerScratch.lastColor = ColourFromFloats(w); }
 void KeepColourByte(const uint32_t *w) { readerScratch.lastColor = ColourFromWord(w[0]); }
 void KeepColourLinear(const uint32_t *w) { readerScratch.lastLinearColor = ColourFromWord(w[0]); }

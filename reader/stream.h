@@ -423,9 +423,6 @@ inline bool TakeWholeString(FILE *f, const ChunkInfo &c, const ChunkHeader &h, c
     return true;
 }
 
-// What an integer percentage leaf keeps for its parent.
-inline void KeepPercentInt(const uint32_t *w) { readerScratch.lastPercent = static_cast<int16_t>(w[0]); }
-
 // What follows a payload in a body: complete sub-chunks, skipped unread.
 inline int PassOver(FILE *f, uint32_t remaining)
 {
@@ -443,9 +440,6 @@ inline float &MapFloatField(MapParams *p, const ChunkInfo &c) { return p->*kMapF
 // A rotation's angle (the bits of its float, in degrees) stored as its
 // sine and cosine.
 void StoreRotation(MapParams *params, uint32_t angleBits);
-
-// The slot of the current record, created when needed.
-int GetSlot(int slot, MapSlot **out);
 
 // The end-of-entry fix-ups, in order: wire-frame shading, negative falloff,
 // the decal pass, the missing shininess strength.
