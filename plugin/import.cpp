@@ -50,8 +50,9 @@ int PlaceSphere(ImpInterface *importInterface, Mtl *m, int i, int cols)
 
 // The stream's buffer. A library is read from its start to its end: a large
 // buffer means fewer reads of the file, and fewer of the bodies passed over
-// lie beyond it (those are passed over with a seek). It serves one stream
-// at a time, as one import runs at a time.
+// lie beyond it (those are passed over with a seek, or read forward where
+// the stream cannot seek). It serves one stream at a time, as one import
+// runs at a time.
 char streamBuffer[64 * 1024];
 
 } // namespace

@@ -18,19 +18,23 @@ namespace {
 // A body of the present read that ran past the end of the stream.
 bool passedTheEnd = false;
 
-constexpr long kCannotTell = -1;
+constexpr long kCannotTell = -1; // the stream where it was
+constexpr long kLost = -2;       // the stream neither at its end nor where it was
 
 // The bytes from the stream's position `*at` to its end, the stream left
-// at its end; kCannotTell, the stream not moved, when it cannot tell its
-// position or be moved (a pipe). An end before the position (a file cut
-// short meanwhile) leaves nothing.
+// at its end. kCannotTell, the stream where it was, when it cannot tell its
+// position or be moved (a pipe), or when its end lies before its position:
+// a file whose size says less than it gives (a file of /proc says 0), which
+// the stream must not be moved back into.
 long BytesToTheEnd(FILE *f, long *at)
 {
     *at = std::ftell(f);
     if (*at < 0 || std::fseek(f, 0, SEEK_END) != 0)
         return kCannotTell;
     const long end = std::ftell(f);
-    return end >= *at ? end - *at : 0;
+    if (end >= *at)
+        return end - *at;
+    return std::fseek(f, *at, SEEK_SET) == 0 ? kCannotTell : kLost;
 }
 
 // A stream that cannot seek is moved forward by reading: n bytes read and
@@ -60,6 +64,7 @@ int SeekForward(FILE *f, uint32_t n)
     const long left = BytesToTheEnd(f, &at);
     if (left == kCannotTell)
         return ReadForward(f, n);
+    READ_CHECK(left != kLost);
     if (static_cast<unsigned long>(left) < n) {
         passedTheEnd = true;
         return 1; // at the end, where the next read fails
@@ -74,7 +79,7 @@ Holds StreamHolds(FILE *f, uint32_t n)
     const long left = BytesToTheEnd(f, &at);
     if (left == kCannotTell)
         return Holds::CannotTell;
-    if (std::fseek(f, at, SEEK_SET) != 0)
+    if (left == kLost || std::fseek(f, at, SEEK_SET) != 0)
         return Holds::No; // not where it was: the read cannot go on
     return static_cast<unsigned long>(left) >= n ? Holds::Yes : Holds::No;
 }

@@ -235,13 +235,16 @@ inline int ReadChunkHeader(FILE *f, ChunkHeader *h)
 // stream leaves it at its end instead, where the next read fails, and the
 // read remembers it (EndsInStream): the stream is never beyond its end, so
 // its position is always one a `long` holds, also where it has 32 bits. A
-// stream that cannot seek (a pipe) is read forward. Answers 0 only when a
-// seekable stream could not be moved.
+// stream that cannot seek (a pipe), or whose end lies before its position
+// (a file whose size says less than it gives), is read forward: the stream
+// never goes back. Answers 0 only when a seekable stream could not be
+// moved.
 int SeekForward(FILE *f, uint32_t n);
 
 // Whether the stream still holds at least n bytes after its position, the
-// stream left where it was; a stream that cannot seek (a pipe) cannot
-// tell. No also when the stream could not be put back.
+// stream left where it was; a stream that cannot seek (a pipe) or whose end
+// lies before its position cannot tell. No also when the stream could not
+// be put back.
 enum class Holds { Yes, No, CannotTell };
 Holds StreamHolds(FILE *f, uint32_t n);
 

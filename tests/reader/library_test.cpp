@@ -442,9 +442,10 @@ TEST_F(Library, HugeChildLengthGoesForward)
 // A file cut inside the last chunk the reader passes over, where no read
 // comes after the cut to fail: the read still fails, at its end, from a
 // memory stream (which refuses to seek past its end), from a disk file
-// (where the seek goes past it) and from a pipe (which cannot seek, and is
-// read forward), after building the entry it was in. The same file whole
-// reads.
+// (where the seek goes past it), from a pipe (which cannot seek, and is
+// read forward) and from a stream whose end is said to be at 0 (read
+// forward too, never moved back to its end), after building the entry it
+// was in. The same file whole reads.
 struct CutCase {
     const char *name;
     std::function<void(ChunkWriter &)> last; // the entry's children after its name, or none
@@ -507,6 +508,12 @@ TEST_P(CutInTheLastSkippedChunk, FailsTheRead)
         const Outcome piped = rt::ReadFromPipe(*bytes);
         EXPECT_EQ(piped.result, bytes == &whole ? 1 : 0) << (bytes == &whole ? "whole" : "cut") << ", from a pipe";
         EXPECT_EQ(piped.entries.size(), 1u);
+#endif
+#if defined(__GLIBC__)
+        const Outcome sizedZero = rt::ReadFromAStreamSizedZero(*bytes);
+        EXPECT_EQ(sizedZero.result, bytes == &whole ? 1 : 0)
+            << (bytes == &whole ? "whole" : "cut") << ", from a stream sized 0";
+        EXPECT_EQ(sizedZero.entries.size(), 1u);
 #endif
     }
 }

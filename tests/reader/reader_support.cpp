@@ -1,5 +1,6 @@
 #include "reader_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #if !defined(_WIN32)
@@ -99,6 +100,48 @@ Outcome ReadFromPipe(const std::vector<uint8_t> &bytes)
         std::fclose(f);
     }
     writer.join();
+    return Outcome{result, Captured()};
+}
+#endif
+
+#if defined(__GLIBC__)
+Outcome ReadFromAStreamSizedZero(const std::vector<uint8_t> &bytes)
+{
+    struct Bytes {
+        const std::vector<uint8_t> *bytes;
+        off64_t at;
+        size_t given; // a read that went back and read again stops
+    };
+    cookie_io_functions_t io{};
+    io.read = [](void *cookie, char *buffer, size_t n) -> ssize_t {
+        auto *b = static_cast<Bytes *>(cookie);
+        const size_t size = b->bytes->size();
+        if (b->given > 2 * size + 65536) {
+            ADD_FAILURE() << "the stream was read again from before where it was";
+            return -1;
+        }
+        const size_t at = b->at < 0 ? size : std::min(size, static_cast<size_t>(b->at));
+        const size_t k = std::min(n, size - at);
+        std::memcpy(buffer, b->bytes->data() + at, k);
+        b->at = static_cast<off64_t>(at + k);
+        b->given += k;
+        return static_cast<ssize_t>(k);
+    };
+    io.seek = [](void *cookie, off64_t *offset, int whence) {
+        auto *b = static_cast<Bytes *>(cookie);
+        const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? b->at : 0; // its end: 0
+        if (base + *offset < 0)
+            return -1;
+        b->at = *offset = base + *offset;
+        return 0;
+    };
+    Bytes b{&bytes, 0, 0};
+    Captured().clear();
+    FILE *f = fopencookie(&b, "rb", io);
+    EXPECT_NE(f, nullptr);
+    const int result = f ? ParseChunk(f, nullptr) : -1;
+    if (f)
+        std::fclose(f);
     return Outcome{result, Captured()};
 }
 #endif

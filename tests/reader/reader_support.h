@@ -62,6 +62,11 @@ Outcome Read(const vt::ChunkWriter &w);
 // a thread of its own.
 Outcome ReadFromPipe(const std::vector<uint8_t> &bytes);
 #endif
+#if defined(__GLIBC__)
+// The same through a stream that seeks and tells its position but says
+// its end is at 0, as a file of /proc does.
+Outcome ReadFromAStreamSizedZero(const std::vector<uint8_t> &bytes);
+#endif
 
 using Body = std::function<void(vt::ChunkWriter &)>;
 
