@@ -9,7 +9,6 @@
 // every byte a call takes is a byte each entry writes to memory.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
