@@ -203,7 +203,10 @@ int ReadEntryChild(FILE *f, MaterialRecord *record, const ChunkHeader &child)
     case ChunkRole::OptionSwitch:
         // Most often empty: what its handler stores, at once.
         if (child.length == kChunkHeaderSize) {
-            (c->role == ChunkRole::Switch ? StoreSwitch : StoreOptionSwitch)(record, *c, nullptr);
+            if (c->role == ChunkRole::Switch)
+                StoreSwitch(record, *c, nullptr);
+            else
+                StoreOptionSwitch(record, *c, nullptr);
             return 1;
         }
         break;
@@ -246,12 +249,14 @@ int ReadEntry(FILE *f, uint32_t remaining)
 }
 
 // One entry of a library: read into the single record, handed to the
-// builder, and its map slots released before the next entry is read.
+// builder, and its map slots released before the next entry is read. The
+// record holds no slots when an entry starts: the read released them at its
+// start (ParseChunk), and each entry releases its own once built, whatever
+// the builder answered; an entry whose read fails ends the read.
 int ReadAndBuildEntry(FILE *f, const ChunkInfo &c, const ChunkHeader &entry)
 {
     MaterialRecord *record = &materialRecord;
     readerScratch.currentRecord = record;
-    ReleaseMapSlots(record);
     InitMaterialRecord(record);
     READ_CHECK(HandleChunk(f, c, entry.length - kChunkHeaderSize, nullptr));
     const int built = entryBuilder ? entryBuilder(record) : 1;
