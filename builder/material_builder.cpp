@@ -75,8 +75,9 @@ void SetScalars(StdMat2 *mtl, const MaterialRecord *r)
 {
     mtl->SetShading(ShadingType(r->shading));
     mtl->SetAmbient(ColorFromRGB24(r->ambient), 0);
-    mtl->SetDiffuse(ColorFromRGB24(r->diffuse), 0);
-    mtl->SetFilter(ColorFromRGB24(r->diffuse), 0);
+    const Color diffuse = ColorFromRGB24(r->diffuse); // also the filter colour
+    mtl->SetDiffuse(diffuse, 0);
+    mtl->SetFilter(diffuse, 0);
     mtl->SetSpecular(ColorFromRGB24(r->specular), 0);
     mtl->SetShininess(AmountFraction(r->shininess), 0);
     mtl->SetShinStr(AmountFraction(r->shinStrength), 0);
