@@ -271,13 +271,6 @@ STANDIN_DEFINE_TEXMAP_COMMON(MirrorState)
 
 // --- Bitmap texture, its coordinates and output --------------------------
 
-BitmapState::BitmapState()
-{
-    rec.cls = "BitmapTex";
-    uvgen.owner = this;
-    texout.owner = this;
-}
-
 void BitmapState::SetMapName(const char *n)
 {
     if (!n) {

@@ -347,7 +347,14 @@ class HOSTAPI BitmapState final : public BitmapTex,
                                   public TextureCommon,
                                   public FirstCallWords<32> {
 public:
-    BitmapState();
+    // Inline, so that a factory's own settings of the record (id, class,
+    // first call words) are made once over what this leaves.
+    BitmapState()
+    {
+        rec.cls = "BitmapTex";
+        uvgen.owner = this;
+        texout.owner = this;
+    }
     std::optional<std::string> fileName;
     std::optional<int> alphaSource, alphaHandling, filtering;
     UVGenState uvgen;
