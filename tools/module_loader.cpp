@@ -1,11 +1,18 @@
 #include "tools/module_loader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(_WIN32)
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
+#  include <elf.h>
+#  include <fcntl.h>
+#  include <link.h>
+#  include <sys/stat.h>
 #  include <unistd.h>
 #endif
 
@@ -33,6 +40,49 @@ std::string FilePath(const std::string &path)
 #endif
     return path;
 }
+
+#if !defined(_WIN32)
+// The dynamic loader maps a module's loadable segments from the file where
+// its program headers place them; a page of one that lies beyond the end of
+// the file cannot be read, and the loader's first touch of it ends the
+// process (a bus error). So a module of this machine's kind that is cut
+// short (a copy broken off) is refused before the loader sees it: false,
+// with the reason in `why`. A file that is not such a module is left to the
+// loader, which names what is wrong with it.
+bool WholeModule(const std::string &file, std::string *why)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    constexpr unsigned char kNativeClass = sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32;
+    struct stat st;
+    ElfW(Ehdr) header;
+    bool whole = true;
+    if (fstat(fd, &st) == 0 && pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == kNativeClass &&
+        header.e_phentsize == sizeof(ElfW(Phdr))) {
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        // The program headers first, then every loadable segment's bytes.
+        uint64_t reach = static_cast<uint64_t>(header.e_phoff) + uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
+        const bool tableWhole = reach <= size;
+        for (unsigned i = 0; tableWhole && i < header.e_phnum; ++i) {
+            ElfW(Phdr) segment;
+            const off_t at = static_cast<off_t>(header.e_phoff + i * sizeof segment);
+            if (pread(fd, &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment))
+                break;
+            if (segment.p_type == PT_LOAD)
+                reach = std::max(reach, static_cast<uint64_t>(segment.p_offset) + segment.p_filesz);
+        }
+        if (reach > size) {
+            whole = false;
+            *why = "the file is cut short: it holds " + std::to_string(size) + " bytes, the module needs " +
+                   std::to_string(reach);
+        }
+    }
+    close(fd);
+    return whole;
+}
+#endif
 } // namespace
 
 PluginModule::~PluginModule() { Unload(); }
@@ -48,6 +98,11 @@ bool PluginModule::Load(const std::string &path)
         return false;
     }
 #else
+    std::string why;
+    if (!WholeModule(file, &why)) {
+        error_ = "cannot load " + path + ": " + why;
+        return false;
+    }
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char *why = dlerror();

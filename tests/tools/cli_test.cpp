@@ -207,6 +207,33 @@ TEST(Cli, AModuleNamedAloneIsTheFileInTheCurrentFolder)
     }
 }
 
+// A module cut short (a copy broken off) is refused with a reason: the
+// platform's loader would map its missing pages and end the process.
+TEST(Cli, AModuleCutShortIsRefused)
+{
+    vt::TempFile lib(Red());
+    const std::string module = std::string(VANTREL_BIN_DIR) + "/Vantrel.dli";
+    std::FILE *f = std::fopen(module.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> start(8192);
+    start.resize(std::fread(start.data(), 1, start.size(), f));
+    std::fclose(f);
+    ASSERT_EQ(start.size(), 8192u);
+    // Inside the file header, inside the program headers, inside the first
+    // loadable segment.
+    for (const std::ptrdiff_t size : {40, 100, 8192}) {
+        vt::TempFile cut(std::vector<uint8_t>(start.begin(), start.begin() + size));
+        const CliRun r = Vantrel("import --no-prompt --module " + cut.path() + " " + lib.path(), true);
+        EXPECT_EQ(r.status, 1) << size << "\n" << r.out;
+        EXPECT_NE(r.out.find("vantrel: cannot load " + cut.path() + ": "), std::string::npos) << size << "\n" << r.out;
+        EXPECT_EQ(r.out.find("\"RED\""), std::string::npos) << size << "\n" << r.out;
+    }
+    vt::TempFile cut(start);
+    const CliRun r = Vantrel("import --no-prompt --module " + cut.path() + " " + lib.path(), true);
+    EXPECT_NE(r.out.find(": the file is cut short: it holds 8192 bytes, the module needs "), std::string::npos)
+        << r.out;
+}
+
 // A shared library that loads but is no plug-in: the host's own.
 TEST(Cli, ALibraryWithoutTheExportsIsRefused)
 {
