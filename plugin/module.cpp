@@ -7,7 +7,7 @@
 #include "reader/reader.h"
 
 #if defined(_WIN32)
-#  define VANTREL_EXPORT
+#  define VANTREL_EXPORT __declspec(dllexport)
 #else
 #  include <dlfcn.h>
 #  define VANTREL_EXPORT __attribute__((visibility("default")))

@@ -34,3 +34,16 @@ cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DVANTREL_TESTS=ON -DVANTREL_WERROR=$werror -DVANTREL_LINUX_VANTREL="$linux/bin/vantrel" >/dev/null
 cmake --build "$win" -j "$jobs"
 ctest --test-dir "$win" --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+
+# A Release tree (optimised at link time, as a module to ship is built):
+# its module must keep the five exports the .def file names and import as
+# the Linux one does.
+release=$root/build-win-release
+cmake -S . -B "$release" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DVANTREL_TESTS=OFF -DVANTREL_WERROR=$werror >/dev/null
+cmake --build "$release" -j "$jobs" --target Vantrel vantrel
+"$linux/bin/vantrel" import --json --no-prompt examples/sample.mli >"$release/sample.linux.json"
+cmake/wine-run.sh --prefix "$win/wine" "$release/bin/vantrel.exe" import --json --no-prompt examples/sample.mli \
+  >"$release/sample.json"
+cmp "$release/sample.linux.json" "$release/sample.json"
+echo "Release module under Wine: the same import as on Linux"
