@@ -1,0 +1,16 @@
+# The module finds the host library beside it: copied together into another
+# folder, the module's dependency resolves to the copy there.
+file(REMOVE_RECURSE ${DIR})
+file(MAKE_DIRECTORY ${DIR})
+file(COPY ${MODULE} ${HOST} DESTINATION ${DIR})
+get_filename_component(module_name ${MODULE} NAME)
+get_filename_component(host_name ${HOST} NAME)
+execute_process(COMMAND ldd ${DIR}/${module_name} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+file(REMOVE_RECURSE ${DIR})
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ldd failed on the module's copy:\n${out}")
+endif()
+string(FIND "${out}" "${host_name} => ${DIR}/${host_name} " at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the module's copy does not find the host library beside it:\n${out}")
+endif()
