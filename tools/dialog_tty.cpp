@@ -741,8 +741,9 @@ private:
     }
 
     // One key from standard input. An escape sequence (an arrow key) reads
-    // as 0, the end of input as KEY_END_OF_INPUT, a stop and going on as
-    // KEY_WENT_ON.
+    // as 0, a letter that comes at once after Escape (Alt and the letter, as
+    // a terminal sends it) as the letter, the end of input as
+    // KEY_END_OF_INPUT, a stop and going on as KEY_WENT_ON.
     static int ReadKey()
     {
         const int key = ReadByte(-1);
@@ -760,6 +761,8 @@ private:
             while (b >= 0 && !(b >= 0x40 && b <= 0x7E));
         } else if (second == 'O') {
             ReadByte(30);
+        } else if (second < 128 && std::isalpha(second)) {
+            return second;
         }
         return 0;
     }

@@ -687,6 +687,22 @@ TEST(DialogAtTerminal, EscapeCancelsButAnArrowKeyDoesNothing)
     EXPECT_EQ(tty.Wait(), 1) << tty.Plain();
 }
 
+// Alt and an access letter, which a terminal sends as Escape and the
+// letter, is the letter, as in the window's dialog.
+TEST(DialogAtTerminal, AltAndAnAccessLetterIsTheLetter)
+{
+    vt::TempFile file(Library());
+    Terminal tty(file.path());
+    ASSERT_TRUE(ShowsTheDialog(tty));
+    tty.Type("\x1bs");
+    ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
+    tty.Type("\x1bL");
+    ASSERT_TRUE(tty.WaitFor("(*) add to library")) << tty.Plain();
+    tty.Type("\r");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Plain();
+    EXPECT_EQ(Options(tty.Json()), "{\"createSceneEntries\":1,\"newLibrary\":0}");
+}
+
 // The terminal's settings that raw mode takes away.
 constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
 
