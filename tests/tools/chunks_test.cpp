@@ -144,9 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "percentage (integer): 20 % (bump amount 80)"},
         LeafCase{"bump amount at 21", [](ChunkWriter &w) { w.begin(0xA230).i16Chunk(0x0030, 21).end(); },
                  "percentage (integer): 21 % (bump amount 100)"},
+        // The amount chunk is taken as it is, in the bump channel too.
+        LeafCase{"bump map's amount chunk", [](ChunkWriter &w) { w.begin(0xA230).i16Chunk(0xA252, 30).end(); },
+                 "map amount: 30 %"},
         LeafCase{"bump amount as a fraction at 20", [](ChunkWriter &w) { w.begin(0xA230).f32Chunk(0x0031, 0.2f).end(); },
                  "percentage (fraction): 0.2 = 20 % (bump amount 80)"},
         LeafCase{"shading", [](ChunkWriter &w) { w.i16Chunk(0xA100, 0); }, "shading: 0 (wire frame)"},
+        LeafCase{"flat shading", [](ChunkWriter &w) { w.i16Chunk(0xA100, 1); }, "shading: 1 (flat)"},
+        LeafCase{"gouraud shading", [](ChunkWriter &w) { w.i16Chunk(0xA100, 2); }, "shading: 2 (gouraud)"},
+        LeafCase{"phong shading", [](ChunkWriter &w) { w.i16Chunk(0xA100, 3); }, "shading: 3 (phong)"},
+        LeafCase{"metal shading", [](ChunkWriter &w) { w.i16Chunk(0xA100, 4); }, "shading: 4 (metal)"},
         LeafCase{"wire size", [](ChunkWriter &w) { w.f32Chunk(0xA087, 2.5f); }, "wire size: 2.5"},
         LeafCase{"tiling flags", [](ChunkWriter &w) { w.begin(0xA200).u16Chunk(0xA351, 0x0282).end(); },
                  "tiling: 0x0282 (mirror, tint, RGB tint)"},
@@ -176,6 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "automatic reflection: shade 4, antialias 1, flags 0x0011 (automatic, flat mirror), size 256, every 3 frames"},
         LeafCase{"automatic reflection before its map", [](ChunkWriter &w) { w.begin(0xA310).u32(0).u32(0).u32(0).end(); },
                  "automatic reflection [before the entry's reflection map: skipped]"},
+        LeafCase{"automatic reflection after another map",
+                 [](ChunkWriter &w) {
+                     w.begin(0xA200).strChunk(0xA300, "T.TGA").end();
+                     w.begin(0xA310).u8(4).u8(1).u16(0x0011).i32(256).i32(3).end();
+                 },
+                 "automatic reflection [before the entry's reflection map: skipped]"},
         // An empty reflection mask SXP chunk makes no slot, so the entry
         // still has no reflection map.
         LeafCase{"automatic reflection after an empty reflection mask SXP",
@@ -191,6 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "two-sided [a switch with a body: the body is passed over]"},
         LeafCase{"foreign chunk", [](ChunkWriter &w) { w.begin(0x0100).u32(0x3F800000).end(); },
                  "(unknown) [unknown: skipped] body 00 00 80 3F"},
+        LeafCase{"foreign chunk with a longer body",
+                 [](ChunkWriter &w) { w.begin(0x1234).u32(0x03020100).u32(0x07060504).u32(0x0B0A0908).end(); },
+                 "(unknown) [unknown: skipped] body 00 01 02 03 04 05 06 07 ..."},
         LeafCase{"known chunk in another place", [](ChunkWriter &w) { w.i16Chunk(0xA252, 5); },
                  "map amount [not read in an entry: skipped]"}),
     [](const ::testing::TestParamInfo<LeafCase> &info) {
@@ -329,6 +345,20 @@ INSTANTIATE_TEST_SUITE_P(Damaged, Marks, ::testing::ValuesIn(MarkCases()),
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n;
                          });
+
+// A switch's body of one byte, too short for a child, is still a body.
+TEST(Chunks, ASwitchWithAOneByteBodyIsMarked)
+{
+    ChunkWriter w;
+    w.begin(0x3DAA).begin(0xAFFF).name("S").begin(0xA081).u8(1).end().end().end();
+    const chunks::Report r = Inspect(w.data());
+    std::vector<std::string> texts;
+    for (const chunks::Line &l : r.lines)
+        texts.push_back(l.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "two-sided [a switch with a body: the body is passed over]"),
+              texts.end())
+        << chunks::FormatReport(r, "switch");
+}
 
 TEST(Chunks, AfterAChildPastItsParentTheWalkGoesOnAsTheReadersDoes)
 {
