@@ -62,8 +62,12 @@ bool WholeModule(const std::string &file, std::string *why)
         std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == kNativeClass &&
         header.e_phentsize == sizeof(ElfW(Phdr))) {
         const uint64_t size = static_cast<uint64_t>(st.st_size);
+        // Where a run of bytes ends, at most the largest offset.
+        auto end = [](uint64_t offset, uint64_t length) {
+            return offset > UINT64_MAX - length ? UINT64_MAX : offset + length;
+        };
         // The program headers first, then every loadable segment's bytes.
-        uint64_t reach = static_cast<uint64_t>(header.e_phoff) + uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
+        uint64_t reach = end(header.e_phoff, uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)));
         const bool tableWhole = reach <= size;
         for (unsigned i = 0; tableWhole && i < header.e_phnum; ++i) {
             ElfW(Phdr) segment;
@@ -71,7 +75,7 @@ bool WholeModule(const std::string &file, std::string *why)
             if (pread(fd, &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment))
                 break;
             if (segment.p_type == PT_LOAD)
-                reach = std::max(reach, static_cast<uint64_t>(segment.p_offset) + segment.p_filesz);
+                reach = std::max(reach, end(segment.p_offset, segment.p_filesz));
         }
         if (reach > size) {
             whole = false;
@@ -98,9 +102,9 @@ bool PluginModule::Load(const std::string &path)
         return false;
     }
 #else
-    std::string why;
-    if (!WholeModule(file, &why)) {
-        error_ = "cannot load " + path + ": " + why;
+    std::string cut;
+    if (!WholeModule(file, &cut)) {
+        error_ = "cannot load " + path + ": " + cut;
         return false;
     }
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
