@@ -27,13 +27,17 @@ template <typename Fn> Fn Find(void *handle, const char *name)
 #endif
 }
 
-// The module is a file: a bare name is the one in the current folder, not
-// one the platform's loader would look for along its library search path.
+// The module is a file: a name without a folder is the one in the current
+// folder, not one the platform's loader would look for along its library
+// search path. (Windows' loader looks for any relative path along its search
+// order, the program's own folder first; a full path is that file alone.)
 std::string FilePath(const std::string &path)
 {
 #if defined(_WIN32)
-    if (path.find_first_of("/\\:") == std::string::npos)
-        return ".\\" + path;
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (n > 0 && n < sizeof full)
+        return std::string(full, n);
 #else
     if (path.find('/') == std::string::npos)
         return "./" + path;

@@ -5,7 +5,9 @@
 #include <sstream>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <direct.h>
+#else
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
@@ -156,6 +158,34 @@ TEST(Cli, AFailedImportSaysWhereItStopped)
         EXPECT_EQ(r.out.find("vantrel chunks"), std::string::npos) << r.out;
     }
 }
+
+#if defined(_WIN32)
+// A module named without a folder is the file of that name in the current
+// folder, even when the program's own folder has one of the same name: here
+// a damaged Vantrel.dli in another folder is refused, not the build's loaded.
+TEST(Cli, AModuleNamedAloneIsTheFileInTheCurrentFolder)
+{
+    vt::TempFile lib(Red());
+    std::string folder;
+    {
+        vt::TempFile name({}, "");
+        folder = name.path();
+    }
+    ASSERT_EQ(_mkdir(folder.c_str()), 0) << folder;
+    const std::string module = folder + "\\Vantrel.dli";
+    std::FILE *f = std::fopen(module.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a module", f);
+    std::fclose(f);
+    const CliRun r = vt::RunCommand("cd /d \"" + folder + "\" && \"" + VANTREL_BIN_DIR +
+                                    "/vantrel\" import --no-prompt --module Vantrel.dli " + lib.path() + " <NUL 2>&1");
+    std::remove(module.c_str());
+    _rmdir(folder.c_str());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("vantrel: cannot load Vantrel.dli"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"RED\""), std::string::npos) << r.out;
+}
+#endif
 
 // Without procedural textures in the host, an SXP map gets no texture;
 // with them, a Tex3D with its data.
