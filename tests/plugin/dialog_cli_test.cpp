@@ -501,6 +501,14 @@ TEST(DialogAtTerminal, ShowsTheTemplatesTextsAndTakesAccessKeysAndEnter)
     EXPECT_NE(first.find("[ ] create scene entries"), std::string::npos) << first;
     EXPECT_NE(first.find("( ) add to library"), std::string::npos) << first;
     EXPECT_NE(first.find("(*) create new library"), std::string::npos) << first;
+    // The centred labels (one span each, 25 columns from the third) sit in
+    // the middle of their span; the first is wider than it and starts with it.
+    EXPECT_NE(first.find("|  Version 3.0 Jul 11th, 1999  |\n"
+                         "|    by Vantrel developers     |\n"
+                         "|    www.vantrel.example/      |\n"
+                         "|      plugins/mli.html        |\n"),
+              std::string::npos)
+        << first;
 
     tty.Type("s");
     ASSERT_TRUE(tty.WaitFor("[x] create scene entries")) << tty.Plain();
@@ -631,11 +639,11 @@ TEST(DialogAtTerminal, NumbersClickAndQCtrlCAndCtrlDCancel)
 }
 
 // The terminal's own interrupt and end-of-file keys, set to others than
-// Ctrl-C and Ctrl-D, cancel as those do.
+// Ctrl-C and Ctrl-D, cancel as those do, and Ctrl-C and Ctrl-D still do.
 TEST(DialogAtTerminal, TheTerminalsInterruptAndEndOfFileKeysCancel)
 {
     vt::TempFile file(Library());
-    for (const char *key : {"\x18", "\x02"}) {
+    for (const char *key : {"\x18", "\x02", "\x03", "\x04"}) {
         Terminal tty(file.path(), Terminal::kOtherKeys);
         ASSERT_TRUE(ShowsTheDialog(tty));
         tty.Type("1");
