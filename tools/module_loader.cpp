@@ -82,9 +82,11 @@ bool WholeModule(const std::string &file, std::string *why)
                 reach = std::max(reach, end(segment.p_offset, segment.p_filesz));
         }
         if (reach > size) {
+            // A file cut short and a damaged header look the same from here:
+            // bytes the headers place beyond the file's end.
             whole = false;
-            *why = "the file is cut short: it holds " + std::to_string(size) + " bytes, the module needs " +
-                   std::to_string(reach);
+            *why = "the file is cut short or damaged: it holds " + std::to_string(size) + " bytes, its headers reach " +
+                   (reach == UINT64_MAX ? std::string("past the largest offset") : "byte " + std::to_string(reach));
         }
     }
     close(fd);

@@ -2,12 +2,14 @@
 // messages and the JSON it prints.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
 #if defined(_WIN32)
 #  include <direct.h>
 #else
+#  include <link.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
@@ -260,8 +262,37 @@ TEST(Cli, AModuleCutShortIsRefused)
     }
     vt::TempFile cut(start);
     const CliRun r = Vantrel("import --no-prompt --module " + cut.path() + " " + lib.path(), true);
-    EXPECT_NE(r.out.find(": the file is cut short: it holds 8192 bytes, the module needs "), std::string::npos)
+    EXPECT_NE(r.out.find(": the file is cut short or damaged: it holds 8192 bytes, its headers reach byte "),
+              std::string::npos)
         << r.out;
+}
+
+// A whole module whose program headers are placed at an offset no file
+// reaches (the sum with their size wraps past the largest offset).
+TEST(Cli, AModuleWithADamagedHeaderIsRefused)
+{
+    vt::TempFile lib(Red());
+    const std::string module = std::string(VANTREL_BIN_DIR) + "/Vantrel.dli";
+    std::FILE *f = std::fopen(module.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) != 0;)
+        bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    ElfW(Ehdr) header;
+    ASSERT_GE(bytes.size(), sizeof header);
+    std::memcpy(&header, bytes.data(), sizeof header);
+    header.e_phoff = static_cast<decltype(header.e_phoff)>(-8);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    vt::TempFile damaged(bytes);
+    const CliRun r = Vantrel("import --no-prompt --module " + damaged.path() + " " + lib.path(), true);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("vantrel: cannot load " + damaged.path() + ": the file is cut short or damaged: it holds " +
+                         std::to_string(bytes.size()) + " bytes, its headers reach past the largest offset\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("\"RED\""), std::string::npos) << r.out;
 }
 
 // A shared library that loads but is no plug-in: the host's own.
