@@ -170,7 +170,7 @@ int RunImport(int argc, char **argv)
     }
     ClassDesc *desc = module.LibClassDesc(0);
     if (!desc || desc->SuperClassID() != SCENE_IMPORT_CLASS_ID) {
-        std::fprintf(stderr, "vantrel: %s offers no scene importer\n", cmd.modulePath.c_str());
+        std::fprintf(stderr, "vantrel: %s offers no scene importer\n", names::Shown(cmd.modulePath).c_str());
         return 1;
     }
 

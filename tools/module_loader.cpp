@@ -1,4 +1,5 @@
 #include "tools/module_loader.h"
+#include "tools/file_names.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -104,19 +105,24 @@ bool PluginModule::Load(const std::string &path)
 #if defined(_WIN32)
     handle_ = reinterpret_cast<void *>(LoadLibraryA(file.c_str()));
     if (!handle_) {
-        error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        error_ = "cannot load " + names::Shown(path) + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
 #else
     std::string cut;
     if (!WholeModule(file, &cut)) {
-        error_ = "cannot load " + path + ": " + cut;
+        error_ = "cannot load " + names::Shown(path) + ": " + cut;
         return false;
     }
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
+        // The loader's reason most often starts with the file's name, which
+        // the message has already shown.
         const char *why = dlerror();
-        error_ = "cannot load " + path + (why ? std::string(": ") + why : std::string());
+        std::string reason = why ? why : "";
+        if (reason.compare(0, file.size() + 2, file + ": ") == 0)
+            reason.erase(0, file.size() + 2);
+        error_ = "cannot load " + names::Shown(path) + (reason.empty() ? "" : ": " + names::Shown(reason));
         return false;
     }
 #endif
@@ -126,7 +132,7 @@ bool PluginModule::Load(const std::string &path)
     LibVersion = Find<LibVersionFn>(handle_, "LibVersion");
     CanAutoDefer = Find<CanAutoDeferFn>(handle_, "CanAutoDefer");
     if (!LibDescription || !LibNumberClasses || !LibClassDesc || !LibVersion || !CanAutoDefer) {
-        error_ = path + " is not a plug-in module: it lacks one of the five exports";
+        error_ = names::Shown(path) + " is not a plug-in module: it lacks one of the five exports";
         Unload();
         return false;
     }

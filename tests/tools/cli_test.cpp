@@ -213,7 +213,21 @@ TEST(Cli, AMissingModuleIsNamed)
     const CliRun r = Vantrel("import --no-prompt --module /nonexistent/Vantrel.dli " + lib.path(), true);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("cannot load /nonexistent/Vantrel.dli"), std::string::npos) << r.out;
+    // Named once, though the system's loader names the file in its reason too.
+    EXPECT_EQ(r.out.find("Vantrel.dli", r.out.find("Vantrel.dli") + 1), std::string::npos) << r.out;
 }
+
+#if !defined(_WIN32)
+// A module path's control bytes reach the terminal escaped, as a file's do.
+TEST(Cli, AModulePathWithControlsIsShownEscaped)
+{
+    vt::TempFile lib(Red());
+    const CliRun r = Vantrel("import --no-prompt --module '/nonexistent/a\x1B[31m.dli' " + lib.path(), true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("vantrel: cannot load \"/nonexistent/a\\x1B[31m.dli\": "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+}
+#endif
 
 #if !defined(_WIN32)
 // A module named without a folder is the file of that name in the current
