@@ -493,21 +493,6 @@ private:
     std::deque<UserAction> plan_;
 };
 
-class EnterOnly : public standin::DialogResponder {
-public:
-    void Opened(const Dialog &) override { pressed_ = false; }
-    std::optional<UserAction> Next(const Dialog &) override
-    {
-        if (pressed_)
-            return std::nullopt;
-        pressed_ = true;
-        return UserAction::PressEnter();
-    }
-
-private:
-    bool pressed_ = false;
-};
-
 // One line of the drawing, filled at columns.
 struct Line {
     std::string text;   // what is shown
@@ -960,10 +945,10 @@ void InstallDialogResponder(const DialogAnswer &answer)
     const bool flags = answer.scene || answer.add || answer.cancel;
     if (flags)
         standin::SetDialogResponder(FlagResponder(answer));
-    else if (answer.interactive && isatty(STDIN_FILENO))
+    else if (isatty(STDIN_FILENO))
         standin::SetDialogResponder(std::make_shared<AtTerminal>());
     else
-        standin::SetDialogResponder(std::make_shared<EnterOnly>());
+        standin::SetDialogResponder(nullptr); // the stand-in's own: Enter once
 }
 
 #endif

@@ -12,7 +12,6 @@ struct DialogAnswer {
     bool scene = false;       // --scene: check "create &scene entries"
     bool add = false;         // --add: select "add to &library"
     bool cancel = false;      // --cancel: press Cancel instead of OK
-    bool interactive = true;  // without the flags above, ask a person at a terminal
 };
 
 // Installs the answer for every dialog of this run. With any of the flags,
