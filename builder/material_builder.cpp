@@ -173,6 +173,7 @@ void BuildMapSlot(StdMat2 *mtl, const MapSlot *s, const MaterialRecord *r, int s
     if (facts.role == SlotRole::Texture2 && tex1->placed) {
         LayerOverTexture1(mtl, t, a, *tex1);
     } else if (facts.role == SlotRole::Texture2) {
+        // Its amount is set once more, after the map: the host sees it twice.
         mtl->SetSubTexmap(ch, t);
         mtl->SetTexmapAmt(ch, a, 0);
     } else {

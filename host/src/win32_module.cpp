@@ -69,7 +69,6 @@ bool FindResourceNote(const uint8_t *seg, size_t size, size_t align, std::vector
 struct Search {
     uintptr_t base = 0;
     uintptr_t pageSize = 0;
-    bool objectFound = false;
     bool noteFound = false;
     std::vector<uint8_t> bytes;
 };
@@ -92,7 +91,6 @@ int VisitObject(struct dl_phdr_info *info, size_t, void *data)
     }
     if (!haveLoad || lowest != search->base)
         return 0;
-    search->objectFound = true;
     for (int i = 0; i < info->dlpi_phnum && !search->noteFound; ++i) {
         const auto &ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_NOTE)
