@@ -25,6 +25,7 @@
 #include "standin/model.h"
 #include "standin/resources.h"
 #include "standin/ui.h"
+#include "support/whole_material.h"
 
 // The plug-in's code is linked in without the module's entry: this is its
 // instance handle, with the module's compiled resources registered for it.
@@ -64,26 +65,6 @@ void WriteInputFile(const uint8_t *data, size_t size)
 }
 
 const int kNodeLimits[4] = {-1, 0, 1, 3};
-
-// The calls of a whole material: named first, then its settings, and its
-// last call from the builder is the last scalar setter or the switch of a
-// map channel. Placement only asks for its name afterwards.
-bool Whole(const standin::MaterialState &m)
-{
-    const standin::CallLog &calls = m.rec.calls;
-    if (calls.empty() || calls.front().op != "SetName")
-        return false;
-    size_t last = calls.size();
-    while (last > 0 && calls[last - 1].op == "GetName")
-        --last;
-    if (last == 0)
-        return false;
-    const std::string op = calls[last - 1].op;
-    bool scalarsDone = false;
-    for (size_t i = 0; i < last && !scalarsDone; ++i)
-        scalarsDone = calls[i].op == "SetWireUnits";
-    return scalarsDone && (op == "SetWireUnits" || op == "EnableMap");
-}
 
 } // namespace
 
@@ -145,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < held; ++i)
         FUZZ_CHECK(MaterialTableAt(static_cast<int>(i)) == session.materials[i].get());
     for (const auto &m : session.materials)
-        FUZZ_CHECK(Whole(*m));
+        FUZZ_CHECK(vt::WholeMaterial(*m));
 
     if (result == 1) {
         FUZZ_CHECK(session.redraws == 1);

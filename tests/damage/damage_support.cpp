@@ -8,6 +8,7 @@
 #include "plugin/importer.h"
 #include "reader/reader.h"
 #include "support/chunk_writer.h"
+#include "support/whole_material.h"
 
 // The plug-in's code is linked in without the module's entry.
 HINSTANCE ModuleInstance = nullptr;
@@ -32,23 +33,6 @@ void Rewrite(const std::string &path, const std::vector<uint8_t> &bytes)
     std::fclose(f);
 }
 
-// Named first, its scalar settings made, and the builder's last call (the
-// last scalar setter or a channel's switch) last; placement asks only for
-// the name afterwards.
-bool Whole(const standin::MaterialState &m)
-{
-    const standin::CallLog &calls = m.rec.calls;
-    if (calls.empty() || calls.front().op != "SetName")
-        return false;
-    size_t last = calls.size();
-    while (last > 0 && calls[last - 1].op == "GetName")
-        --last;
-    bool scalarsDone = false;
-    for (size_t i = 0; i < last && !scalarsDone; ++i)
-        scalarsDone = calls[i].op == "SetWireUnits";
-    return scalarsDone && (calls[last - 1].op == "SetWireUnits" || calls[last - 1].op == "EnableMap");
-}
-
 std::string Check(const standin::Session &s, int result, size_t fileSize, const Placement &p)
 {
     if (result != 0 && result != 1)
@@ -62,7 +46,7 @@ std::string Check(const standin::Session &s, int result, size_t fileSize, const 
     for (size_t i = 0; i < held; ++i) {
         if (MaterialTableAt(static_cast<int>(i)) != s.materials[i].get())
             return "table element " + std::to_string(i) + " is not the material made " + std::to_string(i) + "th";
-        if (!Whole(*s.materials[i]))
+        if (!vt::WholeMaterial(*s.materials[i]))
             return "material " + std::to_string(i) + " is not whole: " + LogText(s.materials[i]->rec.calls);
     }
     if (result == 1) {

@@ -17,21 +17,12 @@
 #include "plugin/importer.h"
 #include "standin/model.h"
 #include "support/chunk_writer.h"
+#include "support/fixtures.h"
 #include "support/compiled_locales.h"
 
 namespace {
 
 using standin::UserAction;
-
-std::vector<uint8_t> Library(const std::vector<std::string> &names)
-{
-    vt::ChunkWriter w;
-    w.begin(0x3DAA);
-    for (const std::string &n : names)
-        w.begin(0xAFFF).name(n).end();
-    w.end();
-    return w.data();
-}
 
 class DialogImport : public ::testing::Test {
 protected:
@@ -42,7 +33,7 @@ protected:
         ImportOptions = {0, 0};
         ModuleInstance = module.handle();
         // The library holds one material before the imports.
-        vt::TempFile first(Library({"OLD"}));
+        vt::TempFile first(vt::NamesLibrary({"OLD"}));
         ASSERT_EQ(ImportFile(first.path().c_str(), session->Import(), session->Core(), 1), 1);
         ASSERT_EQ(Names(), (std::vector<std::string>{"OLD"}));
         session->redraws = 0;
@@ -55,7 +46,7 @@ protected:
 
     int Import(int suppressPrompts)
     {
-        vt::TempFile file(Library({"A", "B", "C"}));
+        vt::TempFile file(vt::NamesLibrary({"A", "B", "C"}));
         return ImportFile(file.path().c_str(), session->Import(), session->Core(), suppressPrompts);
     }
 
@@ -209,7 +200,7 @@ TEST_F(DialogImport, ADialogThatCannotBeShownFailsTheImportLikeCancel)
 // used, and nothing is placed.
 TEST_F(DialogImport, AFailedReadShowsNoDialog)
 {
-    std::vector<uint8_t> cut = Library({"A", "B"});
+    std::vector<uint8_t> cut = vt::NamesLibrary({"A", "B"});
     cut.resize(cut.size() - 3);
     vt::TempFile damaged(cut);
     for (const std::string &path : {std::string("/nonexistent/lib.mli"), damaged.path()}) {

@@ -294,4 +294,15 @@ inline std::vector<Fixture> AllFixtures()
             EmptyLibraryFixture(), NotALibraryFixture(), TrailingBytesFixture()};
 }
 
+// A library of entries that hold their names alone, in this order.
+inline std::vector<uint8_t> NamesLibrary(const std::vector<std::string> &names)
+{
+    ChunkWriter w;
+    w.begin(0x3DAA);
+    for (const std::string &n : names)
+        w.begin(0xAFFF).name(n).end();
+    w.end();
+    return w.data();
+}
+
 } // namespace vt

@@ -13,6 +13,7 @@
 #include "plugin/resource.h"
 #include "standin/model.h"
 #include "support/chunk_writer.h"
+#include "support/fixtures.h"
 #include "tools/module_loader.h"
 
 namespace {
@@ -22,16 +23,6 @@ using wintest::CloseBox;
 using wintest::Enter;
 using wintest::Escape;
 using wintest::Step;
-
-std::vector<uint8_t> Library(const std::vector<std::string> &names)
-{
-    vt::ChunkWriter w;
-    w.begin(0x3DAA);
-    for (const std::string &n : names)
-        w.begin(0xAFFF).name(n).end();
-    w.end();
-    return w.data();
-}
 
 std::vector<std::string> Names(const std::vector<MtlBase *> &library)
 {
@@ -65,8 +56,8 @@ TEST(ModuleImport, TheRealDialogSetsWhatEveryLaterImportDoes)
     ASSERT_TRUE(module.Load(wintest::ModulePath())) << module.error();
     standin::Session &session = standin::NewSession();
 
-    const vt::TempFile a(Library({"A1", "A2"}));
-    const vt::TempFile b(Library({"B1"}));
+    const vt::TempFile a(vt::NamesLibrary({"A1", "A2"}));
+    const vt::TempFile b(vt::NamesLibrary({"B1"}));
     const std::vector<ImportStep> series = {
         // Before any dialog: no spheres, the library is added to.
         {"no prompt at load", &a, false, {}, 1, {"A1", "A2"}, {}},
