@@ -52,5 +52,18 @@ struct Streamed {
 // CRC-32 (polynomial 0xEDB88320, as zip and PNG use it).
 std::uint32_t Crc32(const unsigned char *p, std::size_t n);
 
+// Whether two names are the same but for the case of their ASCII letters
+// (as resource and class names are compared), whatever the C locale.
+inline bool SameNameNoCase(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    return true;
+}
+
 } // namespace text
 } // namespace standin

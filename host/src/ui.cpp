@@ -91,6 +91,7 @@ BOOL CenterWindow(HWND child, HWND parent)
 #include <utility>
 
 #include "standin/resources.h"
+#include "text.h"
 
 namespace standin {
 
@@ -220,16 +221,7 @@ std::string ClassName(const ResId &cls)
         {0x83, "ListBox"}, {0x84, "ScrollBar"}, {0x85, "ComboBox"},
     };
     for (const auto &p : predefined) {
-        if (cls.isOrdinal ? cls.ordinal == p.first : [&] {
-                std::string a = cls.name, b = p.second;
-                if (a.size() != b.size())
-                    return false;
-                for (size_t i = 0; i < a.size(); ++i)
-                    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-                        std::tolower(static_cast<unsigned char>(b[i])))
-                        return false;
-                return true;
-            }())
+        if (cls.isOrdinal ? cls.ordinal == p.first : text::SameNameNoCase(cls.name, p.second))
             return p.second;
     }
     return cls.isOrdinal ? "#" + std::to_string(cls.ordinal) : cls.name;
@@ -401,7 +393,7 @@ bool Click(Ui &ui, OpenDialogState &dlg, int id)
         Command(ui, dlg, c->id, STN_CLICKED_CODE);
         return true;
     }
-    if (c->kind == ControlKind::GroupBox || c->className != "Button")
+    if (c->kind == ControlKind::GroupBox || !IsButtonClass(c->className))
         return false;
     SetFocusTo(ui, c->hwnd);
     switch (c->kind) {

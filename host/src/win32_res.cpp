@@ -10,6 +10,8 @@
 #include <iterator>
 #include <utility>
 
+#include "text.h"
+
 namespace standin {
 
 ResId ResId::Ordinal(uint16_t n)
@@ -225,17 +227,6 @@ private:
     bool ok_ = true;
 };
 
-bool SameNameNoCase(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // One node of a version block: length, value length, type, key, value and
 // the children that fill the rest of its length.
 struct VersionNode {
@@ -337,7 +328,7 @@ const Resource *FindResourceEntry(const std::vector<Resource> &resources, const 
     auto same = [](const ResId &a, const ResId &b) {
         if (a.isOrdinal != b.isOrdinal)
             return false;
-        return a.isOrdinal ? a.ordinal == b.ordinal : SameNameNoCase(a.name, b.name);
+        return a.isOrdinal ? a.ordinal == b.ordinal : text::SameNameNoCase(a.name, b.name);
     };
     for (const Resource &r : resources)
         if (same(r.type, type) && same(r.name, name))
