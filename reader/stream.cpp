@@ -5,10 +5,7 @@
 
 namespace reader_internal {
 
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-int ReadFailed()
+READER_NOINLINE int ReadFailed()
 {
     return 0;
 }

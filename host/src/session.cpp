@@ -10,13 +10,10 @@ extern int assertionFailures; // counted by assert1
 
 namespace {
 
-// Room in a new object's call log for the calls an import makes on it, so
-// that the log is not regrown call after call, in words. A material with
-// two maps logs 25 calls in 67 words; with a mask, a composite and a
-// reflection 33 calls in 90. A bitmap logs 14 calls in 29 words, a tint
-// four in 18, a mix three in 13 and the other textures at most three in
-// 8. Materials and textures hold that room themselves (FirstCallWords); a
-// node logs five calls in about 24 words (its transform as text).
+// Room in a new node's call log, in words, for the calls an import makes on
+// it (five, in about 24 words: its transform as text), so that the log is
+// not regrown call after call. Materials and textures hold such room
+// themselves (FirstCallWords, sized in the model beside each class).
 constexpr size_t kNodeWords = 32;
 
 class ImportInterface final : public ImpInterface {
