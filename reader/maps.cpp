@@ -37,6 +37,49 @@ int32_t MapAmount(int slot, ChunkRole role, int16_t percent)
     return percent;
 }
 
+// What the run of common children (TakeCommonChildren) makes of a chunk,
+// by its row: the kind of child and, for a map float, the float's index in
+// kMapFloats. Every identifier outside the run, an unknown one included,
+// ends it.
+enum class CommonChild : uint8_t { None, Amount, Float, Tiling, Rotation, FileName };
+struct CommonChildRow {
+    CommonChild kind;
+    uint8_t floatIndex;
+};
+struct CommonChildRows {
+    CommonChildRow row[256]; // by the index byte of kChunkIndex (kNoRow: None)
+};
+
+constexpr CommonChildRow CommonChildOf(const ChunkInfo &c)
+{
+    // A map channel's integer amount leaf (a mask channel's run ends
+    // there).
+    if (c.role == ChunkRole::PercentInt && (c.where & CP_MAP))
+        return {CommonChild::Amount, 0};
+    if (!IsMapParameter(c))
+        return {CommonChild::None, 0};
+    switch (c.role) {
+    case ChunkRole::MapFloat: return {CommonChild::Float, static_cast<uint8_t>(c.value - FD_BLUR)};
+    case ChunkRole::Tiling: return {CommonChild::Tiling, 0};
+    case ChunkRole::Rotation: return {CommonChild::Rotation, 0};
+    case ChunkRole::String: return {CommonChild::FileName, 0};
+    default: return {CommonChild::None, 0};
+    }
+}
+
+constexpr CommonChildRows MakeCommonChildRows()
+{
+    CommonChildRows rows{};
+    for (size_t i = 0; i < kChunkCount; ++i)
+        rows.row[i] = CommonChildOf(kChunkTable[i]);
+    return rows;
+}
+
+constexpr CommonChildRows kCommonChildRows = MakeCommonChildRows();
+static_assert(kCommonChildRows.row[chunk_index_detail::kNoRow].kind == CommonChild::None,
+              "an unknown chunk ends the run");
+static_assert(ChunkPayloadSize(FindChunk(0x0030)->payload) == sizeof(int16_t), "the integer amount's payload");
+
 // The run of children, from the stream's position, that a map or mask
 // channel most often has, each whole in the stream's buffer: the map
 // floats, a map channel's integer amount, the tiling word, the rotation
@@ -53,36 +96,53 @@ uint32_t TakeCommonChildren(FILE *f, uint32_t left, MapSlot *s, int slot, MapPar
     const uint8_t *const start = BufferedBytes(f);
     const uint8_t *p = start;
     size_t buffered = BufferedCount(f);
+    // One child stored; false: the run ends before it.
+    auto take = [&](uint8_t row, const uint8_t *body, uint32_t size) {
+        const CommonChildRow kind = kCommonChildRows.row[row];
+        // The most frequent kind first.
+        if (kind.kind == CommonChild::Float) {
+            if (size != sizeof(float))
+                return false;
+            params->*kMapFloats[kind.floatIndex] = LoadF32(body);
+            return true;
+        }
+        if (kind.kind == CommonChild::FileName) {
+            const ChunkInfo &c = kChunkTable[row];
+            if (size == 0 || size > c.stringLimit || size > sizeof params->fileName ||
+                std::memchr(body, 0, size) != body + size - 1)
+                return false;
+            // TakeWholeString's checks and copy, on the bytes at hand.
+            readerScratch.stringLimit = c.stringLimit;
+            CopyFewBytes<sizeof params->fileName>(reinterpret_cast<uint8_t *>(params->fileName), body, size);
+            return true;
+        }
+        if (kind.kind == CommonChild::Tiling) {
+            if (size != sizeof(uint16_t))
+                return false;
+            params->tiling = LoadU16(body);
+            return true;
+        }
+        if (kind.kind == CommonChild::Amount) {
+            if (!kAmount || size != sizeof(int16_t))
+                return false;
+            readerScratch.lastPercent = LoadI16(body);
+            s->amount = MapAmount(slot, ChunkRole::PercentInt, readerScratch.lastPercent);
+            return true;
+        }
+        if (kind.kind == CommonChild::Rotation) {
+            if (size != sizeof(uint32_t))
+                return false;
+            StoreRotation(params, LoadU32(body));
+            return true;
+        }
+        return false;
+    };
     while (left != 0 && buffered >= kChunkHeaderSize) {
         const uint32_t length = LoadU32(p + 2);
         if (length < kChunkHeaderSize || length > buffered)
             break;
-        const ChunkInfo *c = FindChunk(LoadU16(p));
-        if (!c)
+        if (!take(chunk_index_detail::kChunkIndex.row[LoadU16(p)], p + kChunkHeaderSize, length - kChunkHeaderSize))
             break;
-        const uint8_t *body = p + kChunkHeaderSize;
-        const uint32_t size = length - kChunkHeaderSize;
-        if (kAmount && c->role == ChunkRole::PercentInt && (c->where & CP_MAP)) {
-            if (size != ChunkPayloadSize(c->payload))
-                break;
-            readerScratch.lastPercent = LoadI16(body);
-            s->amount = MapAmount(slot, ChunkRole::PercentInt, readerScratch.lastPercent);
-        } else if (!IsMapParameter(*c)) {
-            break;
-        } else if (c->role == ChunkRole::MapFloat && size == sizeof(float)) {
-            MapFloatField(params, *c) = LoadF32(body);
-        } else if (c->role == ChunkRole::Tiling && size == sizeof(uint16_t)) {
-            params->tiling = LoadU16(body);
-        } else if (c->role == ChunkRole::Rotation && size == sizeof(uint32_t)) {
-            StoreRotation(params, LoadU32(body));
-        } else if (c->role == ChunkRole::String && size != 0 && size <= c->stringLimit &&
-                   size <= sizeof params->fileName && std::memchr(body, 0, size) == body + size - 1) {
-            // TakeWholeString's checks and copy, on the bytes at hand.
-            readerScratch.stringLimit = c->stringLimit;
-            CopyFewBytes<sizeof params->fileName>(reinterpret_cast<uint8_t *>(params->fileName), body, size);
-        } else {
-            break;
-        }
         p += length;
         buffered -= length;
         left -= length;
