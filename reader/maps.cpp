@@ -108,8 +108,7 @@ uint32_t TakeCommonChildren(FILE *f, uint32_t left, MapSlot *s, int slot, MapPar
         }
         if (kind.kind == CommonChild::FileName) {
             const ChunkInfo &c = kChunkTable[row];
-            if (size == 0 || size > c.stringLimit || size > sizeof params->fileName ||
-                std::memchr(body, 0, size) != body + size - 1)
+            if (size == 0 || size > c.stringLimit || size > sizeof params->fileName || !NulOnlyAtEnd(body, size))
                 return false;
             // TakeWholeString's checks and copy, on the bytes at hand.
             readerScratch.stringLimit = c.stringLimit;

@@ -405,6 +405,38 @@ inline void CopyFewBytes(uint8_t *__restrict d, const uint8_t *__restrict s, siz
         d[i] = s[i];
 }
 
+// Whether the n bytes at p (n >= 1) are a text and its NUL: the last byte
+// 0, none before it. Up to 17 bytes (a name) are looked at a word or two at
+// a time, with no call; no byte outside the n is read.
+inline bool NulOnlyAtEnd(const uint8_t *p, size_t n)
+{
+    if (p[n - 1] != 0)
+        return false;
+    const size_t m = n - 1; // the text, which has no NUL
+    auto hasZero = [](uint64_t x) {
+        return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+    };
+    if (m > 16)
+        return std::memchr(p, 0, m) == nullptr;
+    if (m >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + m - 8, 8);
+        return !hasZero(head) && !hasZero(tail);
+    }
+    if (m >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + m - 4, 4);
+        // Each word's bytes in the low half, ones in the high half.
+        return !hasZero(head | 0xFFFFFFFF00000000ull) && !hasZero(tail | 0xFFFFFFFF00000000ull);
+    }
+    for (size_t i = 0; i < m; ++i)
+        if (p[i] == 0)
+            return false;
+    return true;
+}
+
 // A string chunk (a row `c` of role String) whose header `h` has just been
 // read and whose body is its text with the NUL as the last byte, in the
 // stream's buffer and no longer than `destination`: copied there and the
@@ -418,7 +450,7 @@ inline bool TakeWholeString(FILE *f, const ChunkInfo &c, const ChunkHeader &h, c
     if (body == 0 || body > c.stringLimit || body > N || !InBuffer(f, body))
         return false;
     const uint8_t *p = BufferedBytes(f);
-    if (std::memchr(p, 0, body) != p + body - 1)
+    if (!NulOnlyAtEnd(p, body))
         return false;
     readerScratch.stringLimit = c.stringLimit;
     CopyFewBytes<N>(reinterpret_cast<uint8_t *>(destination), p, body);

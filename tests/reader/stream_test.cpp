@@ -261,4 +261,35 @@ TEST(TruncateToInt32, X86Conversion)
     EXPECT_EQ(TruncateToInt32(std::nan("")), INT32_MIN);
 }
 
+// Each length from 1 to 24 with no NUL, the NUL last only, and one more NUL
+// at each place before it, in bytes at every alignment with a guard byte
+// (non-zero) on each side that must not count: the word checks agree with
+// a byte-by-byte look.
+TEST(NulOnlyAtEnd, AgreesWithALookAtEachByte)
+{
+    for (size_t n = 1; n <= 24; ++n) {
+        for (size_t shift = 0; shift < 8; ++shift) {
+            for (size_t extra = 0; extra <= n; ++extra) { // extra == n: no second NUL
+                uint8_t bytes[40];
+                std::memset(bytes, 'x', sizeof bytes);
+                uint8_t *p = bytes + 1 + shift;
+                for (size_t i = 0; i < n; ++i)
+                    p[i] = static_cast<uint8_t>('A' + i);
+                for (bool last : {false, true}) {
+                    p[n - 1] = last ? 0 : 'z';
+                    if (extra < n - 1)
+                        p[extra] = 0;
+                    bool expected = p[n - 1] == 0;
+                    for (size_t i = 0; i + 1 < n; ++i)
+                        expected = expected && p[i] != 0;
+                    EXPECT_EQ(reader_internal::NulOnlyAtEnd(p, n), expected)
+                        << "n " << n << " shift " << shift << " extra " << extra << " last " << last;
+                    if (extra < n - 1)
+                        p[extra] = static_cast<uint8_t>('A' + extra);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
