@@ -284,6 +284,15 @@ private:
     {
         const uint64_t left = Left();
         if (left < kHeader) {
+            // A chunk passed over by its length may have taken the cursor
+            // past the end of the file: the read fails there, and the file
+            // ends before it.
+            if (pos_ > size_)
+                return Fail(size_, depth,
+                            Printf("the file ends here, inside the last chunk passed over, whose length takes the "
+                                   "reader to %" PRIu64 "; a chunk header (6 bytes) was expected there: ",
+                                   pos_) +
+                                Whose(expecting));
             if (left == 0)
                 return Fail(pos_, depth, "the file ends here; a chunk header (6 bytes) was expected: " + Whose(expecting));
             return Fail(pos_, depth,
@@ -336,6 +345,7 @@ private:
     {
         const size_t line = Emit(h, depth);
         Append(line, std::string(" [") + why + "]");
+        MarkCut(h, depth);
         if (!FindChunk(h.id)) {
             // A foreign chunk: the first bytes of its body, as far as the
             // chunk and the file hold them.
@@ -682,7 +692,12 @@ ImportRead ImportReadOf(const std::string &path, std::string *reason)
     case FileRead::TooLarge: return ImportRead::TooLarge;
     case FileRead::Whole: break;
     }
-    return Verdict(bytes.data(), bytes.size()).readResult ? ImportRead::Reads : ImportRead::Fails;
+    const Report verdict = Verdict(bytes.data(), bytes.size());
+    if (verdict.readResult)
+        return ImportRead::Reads;
+    if (reason)
+        *reason = Printf(" at offset %" PRIu64, verdict.failOffset);
+    return ImportRead::Fails;
 }
 
 std::string FormatHeading(const std::string &fileName, size_t fileSize)

@@ -75,7 +75,8 @@ std::string FormatResult(const Report &report);
 // tells it. A pipe, socket or device is not opened again (OnceOnly): the
 // import has taken what it gave, and a named pipe whose writer has gone
 // would hold the open for ever. When the file cannot be opened or read,
-// `reason` (when given) is ": " and the system's words for why.
+// `reason` (when given) is ": " and the system's words for why; when the
+// read fails, " at offset " and where.
 enum class ImportRead { Reads, Fails, Unopenable, Unreadable, TooLarge, OnceOnly };
 ImportRead ImportReadOf(const std::string &path, std::string *reason = nullptr);
 

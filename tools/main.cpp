@@ -145,8 +145,8 @@ void ReportFailedImport(const std::string &file)
                      name);
         break;
     case chunks::ImportRead::Fails:
-        std::fprintf(stderr, "vantrel: %s: the import failed; to see its chunks: vantrel chunks %s\n", name,
-                     names::CommandArgument(file).c_str());
+        std::fprintf(stderr, "vantrel: %s: the import failed%s; to see its chunks: vantrel chunks %s\n", name,
+                     reason.c_str(), names::CommandArgument(file).c_str());
         break;
     case chunks::ImportRead::TooLarge:
     case chunks::ImportRead::OnceOnly: std::fprintf(stderr, "vantrel: %s: the import failed\n", name); break;

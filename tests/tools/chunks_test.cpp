@@ -245,6 +245,15 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t n)
     return bytes;
 }
 
+// A library whose entry holds a foreign chunk at 20 that says 1000 bytes;
+// the file ends at 30.
+std::vector<uint8_t> PastTheEnd()
+{
+    return Bytes([](ChunkWriter &w) {
+        w.begin(0x3DAA).begin(0xAFFF).name("A").begin(0x1234).u32(1).endWithLength(1000).end().end();
+    });
+}
+
 std::vector<MarkCase> MarkCases()
 {
     const std::vector<uint8_t> red = vt::SmallestFixture().bytes;
@@ -297,6 +306,12 @@ std::vector<MarkCase> MarkCases()
              w.begin(0x3DAA).begin(0xAFFF).name("A").begin(0x1234).u32(1).u32(2).u16(3).end().end().end();
          }), 32),
          LineKind::Failure, 32, "the file ends inside the last chunk passed over", 0, 1},
+        // A chunk passed over whose length takes the reader past the end of
+        // the file: the file ends before the offset the read fails at.
+        {"passed over past the file's end, marked", PastTheEnd(), LineKind::Break, 20,
+         "the file is cut: this chunk says 1000 bytes, the file holds 10 of them", 0, 0, 30},
+        {"passed over past the file's end, failing", PastTheEnd(), LineKind::Failure, 30,
+         "the file ends here, inside the last chunk passed over, whose length takes the reader to 1020", 0, 0},
         {"no library", Bytes([](ChunkWriter &w) { w.begin(0xAFFF).name("X").end(); }), LineKind::Note, 0,
          "the first chunk is no material library", 1, 0},
         {"bytes after the library", Bytes([](ChunkWriter &w) { w.empty(0x3DAA).u16(0x3DAA); }), LineKind::Note, 6,
@@ -483,8 +498,8 @@ TEST(ChunksCommand, AFailedImportPointsToIt)
     vt::TempFile file(Cut(vt::SmallestFixture().bytes, 25));
     const CliRun r = Vantrel("import --no-prompt " + file.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("vantrel: " + file.path() + ": the import failed; to see its chunks: vantrel chunks " +
-                         file.path() + "\n"),
+    EXPECT_NE(r.out.find("vantrel: " + file.path() +
+                         ": the import failed at offset 22; to see its chunks: vantrel chunks " + file.path() + "\n"),
               std::string::npos)
         << r.out;
 }
@@ -533,7 +548,8 @@ TEST(ChunksCommand, TheSuggestedCommandWorksForAnyName)
         const CliRun r = vt::RunCommand("cd " + ShellQuoted(dir) + " && " + bin + " import --no-prompt -- " +
                                         ShellQuoted(n.name) + " 2>&1 >/dev/null");
         EXPECT_EQ(r.status, 1) << n.shown;
-        const std::string lead = "vantrel: " + n.shown + ": the import failed; to see its chunks: vantrel chunks ";
+        const std::string lead =
+            "vantrel: " + n.shown + ": the import failed at offset 22; to see its chunks: vantrel chunks ";
         ASSERT_EQ(r.out.compare(0, lead.size(), lead), 0) << r.out;
         const std::string suggested = r.out.substr(lead.size(), r.out.size() - lead.size() - 1);
         EXPECT_EQ(r.out.back(), '\n') << r.out;
@@ -593,7 +609,7 @@ MeasuredRun RunMeasured(const std::vector<std::string> &args)
 }
 
 // Telling why an import failed takes about the file's bytes in memory, not
-// a report of its chunks (twenty to forty times the bytes): a
+// a report of its chunks (four to eleven times the bytes): a
 // library of two million empty chunks, cut at its end.
 TEST(ChunksCommand, AFailedImportsMessageTakesAboutTheFilesBytes)
 {
@@ -606,7 +622,10 @@ TEST(ChunksCommand, AFailedImportsMessageTakesAboutTheFilesBytes)
     vt::TempFile file(cut);
     const MeasuredRun r = RunMeasured({"import", "--no-prompt", file.path()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.said.find(": the import failed; to see its chunks: vantrel chunks "), std::string::npos) << r.said;
+    EXPECT_NE(r.said.find(": the import failed at offset " + std::to_string(cut.size()) +
+                          "; to see its chunks: vantrel chunks "),
+              std::string::npos)
+        << r.said;
     const long fileKiB = static_cast<long>(cut.size() / 1024);
     EXPECT_LT(r.peakKiB, 4 * fileKiB + 16 * 1024) << "file " << fileKiB << " KiB";
 }
