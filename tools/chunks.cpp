@@ -700,6 +700,22 @@ ImportRead ImportReadOf(const std::string &path, std::string *reason)
     return ImportRead::Fails;
 }
 
+int FirstChunkNotALibrary(const std::string &path)
+{
+    if (OnlyReadOnce(path))
+        return -1;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return -1;
+    uint8_t header[kHeader];
+    const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
+    std::fclose(f);
+    if (!whole)
+        return -1;
+    const uint16_t id = LoadU16(header);
+    return FindChunkIn(id, CP_TOP) ? -1 : id;
+}
+
 std::string FormatHeading(const std::string &fileName, size_t fileSize)
 {
     return names::Shown(fileName) + Printf(": %zu bytes\n", fileSize) + "   offset  id          length  chunk\n";

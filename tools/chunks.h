@@ -80,6 +80,12 @@ std::string FormatResult(const Report &report);
 enum class ImportRead { Reads, Fails, Unopenable, Unreadable, TooLarge, OnceOnly };
 ImportRead ImportReadOf(const std::string &path, std::string *reason = nullptr);
 
+// The identifier of the first chunk of the file at `path` when that chunk
+// is no material library (0x3DAA), which an import reads nothing of; -1 for
+// a library, a file too short for a chunk header, one that cannot be read
+// again, and a pipe, socket or device (read once, by the import).
+int FirstChunkNotALibrary(const std::string &path);
+
 // The command: the arguments after "chunks". Exit status 0 when the
 // structure is whole, 1 when it breaks or the file cannot be read, 2 for a
 // usage error.

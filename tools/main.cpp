@@ -189,6 +189,11 @@ int RunImport(int argc, char **argv)
         if (result != 1) {
             allOk = false;
             ReportFailedImport(file);
+        } else if (const int first = chunks::FirstChunkNotALibrary(file); first >= 0) {
+            std::fprintf(stderr,
+                         "vantrel: %s: no material library: its first chunk is 0x%04X, not 0x3DAA, so the import "
+                         "read nothing of it\n",
+                         names::Shown(file).c_str(), static_cast<unsigned>(first));
         }
     }
 

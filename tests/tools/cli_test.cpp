@@ -189,6 +189,37 @@ TEST(Cli, AModuleNamedAloneIsTheFileInTheCurrentFolder)
 }
 #endif
 
+// A file whose first chunk is no material library imports nothing, and
+// succeeds; the command says why nothing came of it. A library says
+// nothing, empty or not.
+TEST(Cli, AFileThatIsNoLibraryIsNamedAsSuch)
+{
+    vt::ChunkWriter project;
+    project.begin(0x4D4D).begin(0xAFFF).name("RED").end().end();
+    vt::ChunkWriter empty;
+    empty.empty(0x3DAA);
+    const struct {
+        std::vector<uint8_t> bytes;
+        std::string note;
+    } cases[] = {
+        {project.data(),
+         ": no material library: its first chunk is 0x4D4D, not 0x3DAA, so the import read nothing of it\n"},
+        {{'#', ' ', 'V', 'a', 'n', 't', 'r', 'e', 'l', '\n'},
+         ": no material library: its first chunk is 0x2023, not 0x3DAA"},
+        {Red(), ""},
+        {empty.data(), ""},
+    };
+    for (const auto &c : cases) {
+        vt::TempFile file(c.bytes);
+        const CliRun r = Vantrel("import --no-prompt " + file.path(), true);
+        EXPECT_EQ(r.status, 0) << r.out;
+        if (c.note.empty())
+            EXPECT_EQ(r.out.find("vantrel: "), std::string::npos) << r.out;
+        else
+            EXPECT_NE(r.out.find("vantrel: " + file.path() + c.note), std::string::npos) << r.out;
+    }
+}
+
 // Without procedural textures in the host, an SXP map gets no texture;
 // with them, a Tex3D with its data.
 TEST(Cli, NoSxpRunsAHostWithoutProceduralTextures)
