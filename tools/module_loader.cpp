@@ -1,5 +1,4 @@
 #include "tools/module_loader.h"
-#include "tools/file_names.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +15,8 @@
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
+
+#include "tools/file_names.h"
 
 namespace {
 template <typename Fn> Fn Find(void *handle, const char *name)
