@@ -772,7 +772,7 @@ int RunChunksCommand(int argc, char **argv)
     for (const std::string &file : files) {
         // The reports so far go out before anything is said of this file;
         // once they could not be written, no other file is read.
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        if (OutputFailed())
             break;
         std::vector<uint8_t> bytes;
         int error = 0;

@@ -2,6 +2,7 @@
 // Vantrel.dli the way the host loads its plug-ins, runs imports through the
 // module's importer and prints what the host received.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,7 +17,6 @@
 #include "tools/output.h"
 
 #if !defined(_WIN32)
-#  include <cerrno>
 #  include <fcntl.h>
 #  include <unistd.h>
 #endif
@@ -198,10 +198,11 @@ int RunImport(int argc, char **argv)
     }
 
     const standin::ConfirmedOptions options = standin::LastConfirmedOptions();
-    if (cmd.json)
-        standin::WriteStateJson(stdout, session, runs, options);
-    else
-        standin::WriteStateSummary(stdout, session, runs, options);
+    errno = 0;
+    const bool written = cmd.json ? standin::WriteStateJson(stdout, session, runs, options)
+                                  : standin::WriteStateSummary(stdout, session, runs, options);
+    if (!written)
+        OutputFailedBecause(errno); // the writer's last write, which failed
     return OutputWritten(allOk ? 0 : 1);
 }
 

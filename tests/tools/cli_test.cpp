@@ -1,10 +1,12 @@
 // The command-line host as a person runs it: commands, exit statuses,
 // messages and the JSON it prints.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #  include <direct.h>
@@ -19,6 +21,7 @@
 #include "support/chunk_writer.h"
 #include "support/cli_runner.h"
 #include "support/compiled_locales.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -437,15 +440,23 @@ TEST(Cli, OutputIsTheSameInALocaleWithADecimalComma)
     }
 }
 
-// Output that cannot be written is a failure, with a message, for the JSON,
-// the summary, the chunk tree and the help. The chunk tree goes on to no
-// file after the one whose report could not be written.
+// Output that cannot be written is a failure, with a message and the
+// system's reason, for the JSON, the summary, the chunk tree and the help,
+// whether the output fails at its end or on the way (a library whose
+// report is megabytes). The chunk tree goes on to no file after the one
+// whose report could not be written.
 TEST(Cli, OutputThatCannotBeWrittenExitsWithOne)
 {
     vt::TempFile lib(Red());
-    for (const std::string &form : {"import --no-prompt --json " + lib.path(), "import --no-prompt " + lib.path(),
-                                   "chunks " + lib.path(), "chunks " + lib.path() + " " + lib.path() + ".missing",
-                                   std::string("--help")}) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("entry " + std::to_string(i));
+    vt::TempFile large(vt::NamesLibrary(names));
+    const std::string expected = std::string("vantrel: the output could not be written: ") + std::strerror(ENOSPC) + "\n";
+    for (const std::string &form :
+         {"import --no-prompt --json " + lib.path(), "import --no-prompt " + lib.path(), "chunks " + lib.path(),
+          "chunks " + lib.path() + " " + lib.path() + ".missing", "import --no-prompt --json " + large.path(),
+          "import --no-prompt " + large.path(), "chunks " + large.path() + " " + lib.path(), std::string("--help")}) {
         const std::string cmd =
             std::string("\"") + VANTREL_BIN_DIR + "/vantrel\" " + form + " </dev/null 2>&1 >/dev/full";
         FILE *p = popen(cmd.c_str(), "r");
@@ -458,7 +469,7 @@ TEST(Cli, OutputThatCannotBeWrittenExitsWithOne)
         const int st = pclose(p);
         ASSERT_TRUE(WIFEXITED(st)) << form;
         EXPECT_EQ(WEXITSTATUS(st), 1) << form;
-        EXPECT_EQ(err, "vantrel: the output could not be written\n") << form;
+        EXPECT_EQ(err, expected) << form;
     }
 }
 
