@@ -44,6 +44,7 @@ const char kUsage[] =
     "  --no-sxp        run a host without procedural (SXP) textures\n"
     "  --module PATH   load the plug-in from PATH (default: VANTREL_MODULE, else\n"
     "                  Vantrel.dli beside this program)\n"
+    "  --gamma=G, --module=PATH  the same, each in one argument\n"
     "\n"
     "Without --scene, --add or --cancel the dialog is answered in the terminal when\n"
     "there is one, else with OK on its initial state.\n"
@@ -73,8 +74,13 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
 {
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
+        // An option that takes a value may have it after '=' in the same
+        // argument (--gamma=2.2), as well as in the next.
+        const size_t eq = a.compare(0, 2, "--") == 0 ? a.find('=') : std::string::npos;
+        const std::string option = a.substr(0, eq);
+        const char *const attached = eq == std::string::npos ? nullptr : argv[i] + eq + 1;
         // The value of an option that takes one; null when it is missing.
-        auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
+        auto value = [&]() -> const char * { return attached ? attached : i + 1 < argc ? argv[++i] : nullptr; };
         if (a == "--json")
             cmd.json = true;
         else if (a == "--no-prompt")
@@ -87,7 +93,7 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
             cmd.answer.cancel = true;
         else if (a == "--no-sxp")
             cmd.config.sxpTextures = false;
-        else if (a == "--gamma") {
+        else if (option == "--gamma") {
             const char *v = value();
             if (!v)
                 return "--gamma needs a display gamma";
@@ -101,7 +107,7 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
                 return "--gamma needs a number above 0 and at most 10, not '" + names::Shown(v) + "'";
             cmd.config.gammaOn = true;
             cmd.config.gamma = static_cast<float>(g);
-        } else if (a == "--module") {
+        } else if (option == "--module") {
             const char *v = value();
             if (!v || !*v)
                 return "--module needs a path";

@@ -44,7 +44,8 @@ TEST(Cli, UsageErrorsExitWithTwo)
                              "import --no-prompt --scene x.mli", "import --add --no-prompt x.mli",
                              "import --no-prompt --cancel x.mli", "import --gamma 2.2x x.mli",
                              "import --gamma 0 x.mli", "import --gamma 10.5 x.mli", "import -x x.mli",
-                             "import --gamma \" 2\" x.mli", "import --gamma \"2 \" x.mli"}) {
+                             "import --gamma \" 2\" x.mli", "import --gamma \"2 \" x.mli", "import --gamma= x.mli",
+                             "import --gamma=0 x.mli", "import --module= x.mli", "import --json=1 x.mli"}) {
         const CliRun r = Vantrel(args, true);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("vantrel: "), std::string::npos) << args;
@@ -249,6 +250,7 @@ TEST(Cli, AMissingModuleIsNamed)
     EXPECT_NE(r.out.find("cannot load /nonexistent/Vantrel.dli"), std::string::npos) << r.out;
     // Named once, though the system's loader names the file in its reason too.
     EXPECT_EQ(r.out.find("Vantrel.dli", r.out.find("Vantrel.dli") + 1), std::string::npos) << r.out;
+    EXPECT_EQ(Vantrel("import --no-prompt --module=/nonexistent/Vantrel.dli " + lib.path(), true).out, r.out);
 }
 
 #if !defined(_WIN32)
@@ -397,6 +399,8 @@ TEST(Cli, GammaCorrectsByteColoursThroughTheHostTable)
     const CliRun r = Vantrel("import --json --no-prompt --gamma 2.2 " + lib.path());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(R"("ambient": [0.73333335, 0.53333336, 0])"), std::string::npos) << r.out;
+    // The value may follow '=' instead.
+    EXPECT_EQ(Vantrel("import --json --no-prompt --gamma=2.2 " + lib.path()).out, r.out);
 }
 
 TEST(Cli, OneFailedImportAmongSeveralExitsWithOne)
