@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #if defined(_WIN32)
 #  include <windows.h>
@@ -132,8 +134,18 @@ bool PluginModule::Load(const std::string &path)
     LibClassDesc = Find<LibClassDescFn>(handle_, "LibClassDesc");
     LibVersion = Find<LibVersionFn>(handle_, "LibVersion");
     CanAutoDefer = Find<CanAutoDeferFn>(handle_, "CanAutoDefer");
-    if (!LibDescription || !LibNumberClasses || !LibClassDesc || !LibVersion || !CanAutoDefer) {
-        error_ = names::Shown(path) + " is not a plug-in module: it lacks one of the five exports";
+    std::string missing;
+    const std::pair<bool, const char *> exports[] = {{LibDescription != nullptr, "LibDescription"},
+                                                     {LibNumberClasses != nullptr, "LibNumberClasses"},
+                                                     {LibClassDesc != nullptr, "LibClassDesc"},
+                                                     {LibVersion != nullptr, "LibVersion"},
+                                                     {CanAutoDefer != nullptr, "CanAutoDefer"}};
+    for (const auto &[found, name] : exports)
+        if (!found)
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (!missing.empty()) {
+        error_ = names::Shown(path) + " is not a plug-in module: it lacks " +
+                 (missing.find(',') == std::string::npos ? "the export " : "the exports ") + missing;
         Unload();
         return false;
     }

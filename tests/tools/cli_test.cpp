@@ -352,7 +352,8 @@ TEST(Cli, ALibraryWithoutTheExportsIsRefused)
     const std::string host = std::string(VANTREL_BIN_DIR) + "/libvantrelhost.so";
     const CliRun r = Vantrel("import --no-prompt --module " + host + " " + lib.path(), true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("libvantrelhost.so is not a plug-in module: it lacks one of the five exports"),
+    EXPECT_NE(r.out.find("libvantrelhost.so is not a plug-in module: it lacks the exports LibDescription, "
+                         "LibNumberClasses, LibClassDesc, LibVersion, CanAutoDefer\n"),
               std::string::npos)
         << r.out;
 }
