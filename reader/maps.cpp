@@ -252,7 +252,7 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask)
     MapSlot *s = nullptr;
     READ_CHECK(GetSlot(slot, &s));
     SxpBlock *&target = isMask ? s->mask.sxpData : s->map.sxpData;
-    ReleaseBlock(target);
+    ReleaseSxpBlock(target);
     target = nullptr;
 
     // The body must be in the file (and countable in the block's int32)
@@ -264,7 +264,7 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask)
     if (InBuffer(f, count)) {
         // A body in the stream's buffer is there, and goes from the buffer
         // straight into its block.
-        auto *block = static_cast<SxpBlock *>(AllocateBlock(sizeof(SxpBlock) + count));
+        auto *block = static_cast<SxpBlock *>(AllocateSxpBlock(sizeof(SxpBlock) + count));
         READ_CHECK(block);
         block->count = static_cast<int32_t>(count);
         std::memcpy(block->Data(), BufferedBytes(f), count);
@@ -282,7 +282,7 @@ int SxpData(FILE *f, int slot, uint32_t count, int isMask)
         if (holds == Holds::CannotTell)
             return ReadSxpInPieces(f, count, target);
     }
-    auto *block = static_cast<SxpBlock *>(AllocateBlock(sizeof(SxpBlock) + count));
+    auto *block = static_cast<SxpBlock *>(AllocateSxpBlock(sizeof(SxpBlock) + count));
     READ_CHECK(block);
     block->count = static_cast<int32_t>(count);
     if (small) {

@@ -12,9 +12,11 @@
 namespace {
 
 // Each block carries its size in front of it, so that what the reader
-// holds can be counted.
+// holds can be counted, and the room it was allocated with (its size, but
+// for a spare SXP block taken again for smaller data).
 struct alignas(std::max_align_t) BlockHeader {
     size_t size;
+    size_t room;
 };
 
 // The header in front of a block AllocateBlock handed out (its alignment
@@ -51,6 +53,16 @@ constexpr int kSpareSlots = kSlotCount;
 MapSlot *spareSlots[kSlotCount];
 int spareSlotCount = 0;
 
+// A released SXP block, kept the same way for the SXP data of the next
+// entries (SXP data is most often a few hundred bytes); only one
+// of a small room, so that what the reader holds unseen stays small.
+#if defined(VANTREL_ADDRESS_SANITIZER)
+constexpr size_t kSpareSxpRoom = 0;
+#else
+constexpr size_t kSpareSxpRoom = 4096;
+#endif
+void *spareSxp = nullptr;
+
 } // namespace
 
 namespace reader_internal {
@@ -63,8 +75,35 @@ void *AllocateBlock(size_t size)
     if (!header)
         return nullptr;
     header->size = size;
+    header->room = size;
     CountTaken(size);
     return header + 1;
+}
+
+void *AllocateSxpBlock(size_t size)
+{
+    if (spareSxp && HeaderOf(spareSxp)->room >= size) {
+        void *block = spareSxp;
+        spareSxp = nullptr;
+        HeaderOf(block)->size = size;
+        CountTaken(size);
+        return block;
+    }
+    return AllocateBlock(size);
+}
+
+// Out of line: most slots hold no SXP data, and their release loop keeps
+// to its own few registers.
+READER_NOINLINE void ReleaseSxpBlock(void *block)
+{
+    if (!block)
+        return;
+    BlockHeader *header = HeaderOf(block);
+    CountGiven(header->size); // a spare too, as a spare slot is
+    if (!spareSxp && header->room <= kSpareSxpRoom)
+        spareSxp = block;
+    else
+        std::free(header);
 }
 
 void ReleaseBlock(void *block)
@@ -90,14 +129,20 @@ void *ResizeBlock(void *block, size_t size)
     CountTaken(size); // before the old size is given: the move held both
     CountGiven(old);
     resized->size = size;
+    resized->room = size;
     return resized + 1;
 }
 
 void ReleaseSpareSlots()
 {
-    // A spare slot was counted as given back when it was released.
+    // A spare slot or SXP block was counted as given back when it was
+    // released.
     while (spareSlotCount > 0)
         std::free(HeaderOf(spareSlots[--spareSlotCount]));
+    if (spareSxp) {
+        std::free(HeaderOf(spareSxp));
+        spareSxp = nullptr;
+    }
 }
 
 } // namespace reader_internal
@@ -226,8 +271,10 @@ void ReleaseMapSlots(MaterialRecord *record)
     for (MapSlot *&s : record->maps) {
         if (!s)
             continue;
-        reader_internal::ReleaseBlock(s->map.sxpData);
-        reader_internal::ReleaseBlock(s->mask.sxpData);
+        if (s->map.sxpData)
+            reader_internal::ReleaseSxpBlock(s->map.sxpData);
+        if (s->mask.sxpData)
+            reader_internal::ReleaseSxpBlock(s->mask.sxpData);
         if (spareSlotCount < kSpareSlots) {
             CountGiven(sizeof(MapSlot));
             spareSlots[spareSlotCount++] = s;

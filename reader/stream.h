@@ -486,8 +486,12 @@ void ReleaseBlock(void *block);
 // The block at a new size, its bytes kept up to the smaller size; null,
 // the block released, when memory is exhausted.
 void *ResizeBlock(void *block, size_t size);
-// Hands the released map slots the reader keeps for its next entries back
-// to the general allocator (at the end of every read).
+// An SXP data block: AllocateBlock and ReleaseBlock, but with a small
+// released block kept for the next one the read takes.
+void *AllocateSxpBlock(size_t size);
+void ReleaseSxpBlock(void *block);
+// Hands the released map slots and SXP block the reader keeps for its next
+// entries back to the general allocator (at the end of every read).
 void ReleaseSpareSlots();
 
 } // namespace reader_internal
