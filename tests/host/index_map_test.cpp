@@ -82,6 +82,42 @@ TEST_P(IndexMapOrders, InLentRoomAndPastItReadBackInIndexOrder)
     Check<0>(GetParam(), room, 2);
 }
 
+// AtEnd answers the last value when its index is asked for again, never
+// one for an index below the last (operator[] searches for those), and for
+// one above it either a new value after the last or, without room, null.
+TEST_P(IndexMapOrders, AtEndTakesOnlyTheLastValueOrOneAfterIt)
+{
+    IndexMap<int, 4> m;
+    std::map<int, int> want;
+    for (size_t step = 0; step < GetParam().size(); ++step) {
+        const int i = GetParam()[step];
+        const bool isNew = !want.count(i);
+        const int last = want.empty() ? -1 : want.rbegin()->first;
+        int *v = m.AtEnd(i);
+        if (i < last) {
+            EXPECT_EQ(v, nullptr) << "index " << i << " below the last, " << last;
+        } else if (i == last) {
+            ASSERT_NE(v, nullptr) << "index " << i << " is the last";
+            EXPECT_EQ(*v, want[i]);
+        } else if (v) {
+            EXPECT_EQ(*v, 0) << "index " << i << " is new: value-initialised";
+        }
+        EXPECT_EQ(m.size(), want.size() + (isNew && v ? 1 : 0)) << "only a new value after the last is made";
+        if (!v)
+            v = &m[i];
+        *v = static_cast<int>(step) + 100;
+        want[i] = static_cast<int>(step) + 100;
+    }
+    ASSERT_EQ(m.size(), want.size());
+    auto w = want.begin();
+    for (const auto &[index, value] : m) {
+        ASSERT_NE(w, want.end());
+        EXPECT_EQ(index, w->first);
+        EXPECT_EQ(value, w->second);
+        ++w;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, IndexMapOrders, testing::ValuesIn(kOrders));
 
 // A map that grew from its first block (two values) to a second (four)

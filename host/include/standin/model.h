@@ -186,17 +186,29 @@ public:
     // The value of index i, made (value-initialised) when missing.
     V &operator[](int i)
     {
+        if (V *v = AtEnd(i))
+            return *v;
         const iterator it = const_cast<iterator>(LowerBound(i));
         if (it != end() && it->first == i)
             return it->second;
-        if (it == end() && size_ < capacity_) {
-            // An append with room for it, as most are: indices come in
-            // order. Made here, with no call.
-            ::new (static_cast<void *>(it)) value_type{i, V{}};
-            ++size_;
-            return it->second;
-        }
         return Insert(static_cast<std::uint32_t>(it - items_), i);
+    }
+    // The value of index i when it is the last one, or made after the last
+    // one when the map has room for it; null otherwise, where operator[]
+    // searches or grows the map. The last value first: indices come in
+    // order, most often the same one a few times in a row, so that most
+    // calls find their value there or append theirs after it, with no
+    // search and no call.
+    V *AtEnd(int i)
+    {
+        if (size_ != 0 && items_[size_ - 1].first >= i)
+            return items_[size_ - 1].first == i ? &items_[size_ - 1].second : nullptr;
+        if (size_ == capacity_)
+            return nullptr;
+        value_type *p = items_ + size_;
+        ::new (static_cast<void *>(p)) value_type{i, V{}};
+        ++size_;
+        return &p->second;
     }
 
 private:
