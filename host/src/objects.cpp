@@ -215,15 +215,47 @@ void MaterialState::SetWireUnits(int onOff)
     LogInt(*this, Op::SetWireUnits, onOff);
 }
 
+namespace {
+
+// The channel setters below find their channel at the map's end (IndexMap::
+// AtEnd), as most calls do, with no call; any other channel is set by these,
+// out of line and in the setter's place, so that the common path keeps
+// nothing across a call and saves no registers.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void SetTexmapAmtSearching(MaterialState &m, int channel, float amount, TimeValue t)
+{
+    m.maps[channel].amount = amount;
+    LogIntFloat(m, Op::SetTexmapAmt, channel, amount, t);
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void EnableMapSearching(MaterialState &m, int channel, int onOff)
+{
+    m.maps[channel].enabled = onOff;
+    LogInts(m, Op::EnableMap, channel, onOff);
+}
+
+} // namespace
+
 void MaterialState::SetTexmapAmt(int channel, float amount, TimeValue t)
 {
-    maps[channel].amount = amount;
+    Channel *ch = maps.AtEnd(channel);
+    if (!ch)
+        return SetTexmapAmtSearching(*this, channel, amount, t);
+    ch->amount = amount;
     LogIntFloat(*this, Op::SetTexmapAmt, channel, amount, t);
 }
 
 void MaterialState::EnableMap(int channel, int onOff)
 {
-    maps[channel].enabled = onOff;
+    Channel *ch = maps.AtEnd(channel);
+    if (!ch)
+        return EnableMapSearching(*this, channel, onOff);
+    ch->enabled = onOff;
     LogInts(*this, Op::EnableMap, channel, onOff);
 }
 
