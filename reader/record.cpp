@@ -268,6 +268,11 @@ void ReleaseMapSlots(MaterialRecord *record)
         any |= reinterpret_cast<uintptr_t>(s);
     if (any == 0)
         return;
+    // Unrolled: a slot's test is then a load and a branch, as most slots
+    // are empty.
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
     for (MapSlot *&s : record->maps) {
         if (!s)
             continue;
