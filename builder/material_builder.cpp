@@ -208,6 +208,12 @@ int BuildStandardMaterial(const MaterialRecord *record)
     SetScalars(mtl, record);
 
     Texture1State tex1;
+    // Unrolled: each slot's number, channel and facts are then constants
+    // in its own copy of the body, and an empty slot costs a load and a
+    // branch.
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
     for (int i = 0; i < kSlotCount; ++i) {
         const MapSlot *s = record->maps[i];
         if (!s)
