@@ -76,6 +76,38 @@ TEST_F(Memory, LongLibraryHoldsOneEntryAtATime)
     EXPECT_EQ(*last.slots[6]->mask.sxp, std::vector<uint8_t>(kSxpSize, 43));
 }
 
+// Entries one after another whose SXP data is larger or smaller than the
+// one before, under and over the size of a released block the reader keeps
+// for the next: each entry is handed its own bytes, all of them, and the
+// read ends holding nothing.
+TEST_F(Memory, EachEntryHasItsOwnSxpData)
+{
+    const size_t sizes[] = {100, 40, 100, 3000, 5000, 10, 4092, 4093, 1, 4092};
+    std::vector<std::vector<uint8_t>> data;
+    ChunkWriter w;
+    w.begin(0x3DAA);
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        std::vector<uint8_t> sxp(sizes[i]);
+        for (size_t b = 0; b < sxp.size(); ++b)
+            sxp[b] = static_cast<uint8_t>(i * 31 + b);
+        w.begin(0xAFFF).name("S" + std::to_string(i));
+        w.begin(0xA32E).bytes(sxp.data(), sxp.size()).end(); // slot 2's mask
+        w.end();
+        data.push_back(std::move(sxp));
+    }
+    w.end();
+    const Outcome o = Read(w);
+    ASSERT_EQ(o.result, 1);
+    ASSERT_EQ(o.entries.size(), std::size(sizes));
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        ASSERT_TRUE(o.entries[i].slots[2].has_value()) << "entry " << i;
+        ASSERT_TRUE(o.entries[i].slots[2]->mask.sxp.has_value()) << "entry " << i;
+        EXPECT_EQ(*o.entries[i].slots[2]->mask.sxp, data[i]) << "entry " << i << ", " << sizes[i] << " bytes";
+    }
+    EXPECT_EQ(ReaderMemoryUse().blocks, 0);
+    EXPECT_EQ(ReaderMemoryUse().bytes, 0u);
+}
+
 TEST_F(Memory, FailedReadLeavesSlotsUntilTheNextRead)
 {
     std::vector<uint8_t> cut = FullLibrary(1);
