@@ -115,6 +115,9 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
         } else if (a == "--")
             for (++i; i < argc; ++i)
                 cmd.files.push_back(argv[i]);
+        else if (attached && (option == "--json" || option == "--no-prompt" || option == "--scene" ||
+                              option == "--add" || option == "--cancel" || option == "--no-sxp"))
+            return option + " takes no value";
         else if (a.size() > 1 && a[0] == '-')
             return "unknown option " + names::Shown(a);
         else

@@ -52,6 +52,16 @@ TEST(Cli, UsageErrorsExitWithTwo)
     }
 }
 
+// A switch given a value after '=' is named, not called unknown.
+TEST(Cli, ASwitchGivenAValueIsRefusedByName)
+{
+    for (const std::string flag : {"--json", "--no-prompt", "--scene", "--add", "--cancel", "--no-sxp"}) {
+        const CliRun r = Vantrel("import " + flag + "=1 x.mli", true);
+        EXPECT_EQ(r.status, 2) << flag;
+        EXPECT_EQ(r.out, "vantrel: " + flag + " takes no value\n(try 'vantrel --help')\n") << flag;
+    }
+}
+
 #if !defined(_WIN32)
 // An option, a value or a command is shown as a file's name is: one with
 // control bytes in it (a glob can give one) escaped, so that the message
