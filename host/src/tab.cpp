@@ -42,7 +42,13 @@ int TBSetCount(TabHdr **pth, int n, int es)
     return n;
 }
 
-int TBInsertAt(TabHdr **pth, int at, int num, void *el, int es, int extra)
+namespace {
+// Every insert the common path below does not take. Out of line, so that
+// the common path keeps no registers of its own.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int InsertSlowly(TabHdr **pth, int at, int num, void *el, int es, int extra)
 {
     const int count = *pth ? (*pth)->count : 0;
     if (at < 0 || at > count || num < 0)
@@ -60,6 +66,28 @@ int TBInsertAt(TabHdr **pth, int at, int num, void *el, int es, int extra)
         std::memcpy(base + static_cast<size_t>(at) * es, el, static_cast<size_t>(num) * es);
     (*pth)->count = count + num;
     return at;
+}
+} // namespace
+
+int TBInsertAt(TabHdr **pth, int at, int num, void *el, int es, int extra)
+{
+    // One element of a pointer's or an int's size appended in room the
+    // table already has, as a table filled element by element nearly always
+    // is (the plug-in's material pointers): what the general path does
+    // then, the element copied at a known size, with no call.
+    TabHdr *th = *pth;
+    if (th && num == 1 && el && at == th->count && at >= 0 && at < th->nalloc && extra <= 0) {
+        void *to = TabElement(th, at, es);
+        if (es == 8)
+            std::memcpy(to, el, 8);
+        else if (es == 4)
+            std::memcpy(to, el, 4);
+        else
+            return InsertSlowly(pth, at, num, el, es, extra);
+        th->count = at + 1;
+        return at;
+    }
+    return InsertSlowly(pth, at, num, el, es, extra);
 }
 
 void zfree(void **p)

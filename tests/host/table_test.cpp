@@ -2,6 +2,7 @@
 // pointers, with 4-byte and pointer-sized elements.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,42 @@ TEST_P(TableTest, ExtraReservesRoom)
     EXPECT_GE(th->nalloc, 21);
 }
 
+// Appends into room the table holds fill it in place; the append past
+// that room grows it, the values kept.
+TEST_P(TableTest, AppendsIntoRoomKeepTheStorage)
+{
+    ASSERT_EQ(TBInsertAt(&th, 0, 0, nullptr, es(), 6), 0);
+    ASSERT_NE(th, nullptr);
+    TabHdr *before = th;
+    const int nalloc = th->nalloc;
+    for (int i = 0; i < nalloc; ++i) {
+        ASSERT_EQ(Append(0x70u + static_cast<unsigned>(i)), i);
+        ASSERT_EQ(th, before);
+        ASSERT_EQ(th->nalloc, nalloc);
+        ASSERT_EQ(Count(), i + 1);
+    }
+    ASSERT_EQ(Append(0x99u), nalloc);
+    EXPECT_GT(th->nalloc, nalloc);
+    ASSERT_EQ(Count(), nalloc + 1);
+    for (int i = 0; i < nalloc; ++i)
+        EXPECT_EQ(At(i), 0x70u + static_cast<unsigned>(i)) << i;
+    EXPECT_EQ(At(nalloc), 0x99u);
+}
+
+// An append that asks for extra room gets it, though the element itself
+// fits in the room the table has.
+TEST_P(TableTest, AppendWithExtraIntoRoomReserves)
+{
+    Append(1);
+    ASSERT_GE(th->nalloc, 2);
+    std::uint64_t v = 2;
+    ASSERT_EQ(TBInsertAt(&th, 1, 1, &v, es(), 30), 1);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_GE(th->nalloc, 32);
+    EXPECT_EQ(At(0), 1u);
+    EXPECT_EQ(At(1), 2u);
+}
+
 TEST_P(TableTest, SetCountZeroEmptiesButKeepsStorage)
 {
     EXPECT_EQ(TBSetCount(&th, 0, es()), 0);
@@ -178,6 +215,33 @@ TEST(PointerTable, HoldsRealPointers)
     EXPECT_EQ(*static_cast<int **>(TabElement(th, 2, es)), &c);
     zfree(reinterpret_cast<void **>(&th));
     EXPECT_EQ(th, nullptr);
+}
+
+// Elements of other sizes than an int's and a pointer's, appended one by
+// one and inserted, keep their bytes.
+TEST(OddSizedTable, AppendsAndInsertsKeepEveryByte)
+{
+    for (const int es : {1, 2, 3, 6, 12, 16, 40}) {
+        TabHdr *th = nullptr;
+        auto element = [es](int k) {
+            std::vector<unsigned char> e(static_cast<size_t>(es));
+            for (int b = 0; b < es; ++b)
+                e[static_cast<size_t>(b)] = static_cast<unsigned char>(k * 31 + b + 1);
+            return e;
+        };
+        for (int k = 0; k < 9; ++k) {
+            std::vector<unsigned char> e = element(k);
+            ASSERT_EQ(TBInsertAt(&th, k, 1, e.data(), es, 0), k) << es;
+        }
+        std::vector<unsigned char> first = element(100);
+        ASSERT_EQ(TBInsertAt(&th, 0, 1, first.data(), es, 0), 0) << es;
+        ASSERT_EQ(th->count, 10) << es;
+        EXPECT_EQ(std::memcmp(TabElement(th, 0, es), first.data(), static_cast<size_t>(es)), 0) << es;
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ(std::memcmp(TabElement(th, k + 1, es), element(k).data(), static_cast<size_t>(es)), 0)
+                << es << " " << k;
+        zfree(reinterpret_cast<void **>(&th));
+    }
 }
 
 TEST(HostAssertion, CountsFailuresUntilTheNextSession)
