@@ -26,6 +26,18 @@ const std::vector<std::vector<int>> kOrders = {
     {5, 1, 9, 1, 3, 5, 7, 0, 11, 2, 5}, // repeats and gaps
 };
 
+// The map's values, read in order, are those of `want`, index by index.
+template <std::size_t Inline> void ExpectInIndexOrder(const IndexMap<int, Inline> &m, const std::map<int, int> &want)
+{
+    auto w = want.begin();
+    for (const auto &[index, value] : m) {
+        ASSERT_NE(w, want.end());
+        EXPECT_EQ(index, w->first);
+        EXPECT_EQ(value, w->second);
+        ++w;
+    }
+}
+
 // Sets a value for each index in turn (the last one set wins) and compares
 // the map with what a std::map makes of the same steps.
 template <std::size_t Inline>
@@ -46,13 +58,7 @@ void Check(const std::vector<int> &order, typename IndexMap<int, Inline>::value_
     }
     ASSERT_EQ(m.size(), want.size());
     EXPECT_EQ(m.empty(), want.empty());
-    auto w = want.begin();
-    for (const auto &[index, value] : m) {
-        ASSERT_NE(w, want.end());
-        EXPECT_EQ(index, w->first);
-        EXPECT_EQ(value, w->second);
-        ++w;
-    }
+    ExpectInIndexOrder(m, want);
     for (int i = -1; i <= 12; ++i) {
         const IndexMap<int, Inline> &c = m;
         EXPECT_EQ(c.count(i), want.count(i)) << "index " << i;
@@ -109,13 +115,7 @@ TEST_P(IndexMapOrders, AtEndTakesOnlyTheLastValueOrOneAfterIt)
         want[i] = static_cast<int>(step) + 100;
     }
     ASSERT_EQ(m.size(), want.size());
-    auto w = want.begin();
-    for (const auto &[index, value] : m) {
-        ASSERT_NE(w, want.end());
-        EXPECT_EQ(index, w->first);
-        EXPECT_EQ(value, w->second);
-        ++w;
-    }
+    ExpectInIndexOrder(m, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, IndexMapOrders, testing::ValuesIn(kOrders));
