@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "standin/noinline.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -253,10 +255,7 @@ inline void GiveToClass(SizeClass &c, void *block)
 // Everything else: the general allocator's blocks (size 0 taken as 1), the
 // first block and the move to a class's next slab. Out of line, so that
 // the common paths keep no registers of their own.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void *TakeBlockSlowly(std::size_t size)
+STANDIN_NOINLINE void *TakeBlockSlowly(std::size_t size)
 {
     if (size == 0)
         size = 1;
@@ -270,10 +269,7 @@ void *TakeBlockSlowly(std::size_t size)
     return TakeFromClass(c, blockSize);
 }
 
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void GiveBlockSlowly(void *block, std::size_t size) noexcept
+STANDIN_NOINLINE void GiveBlockSlowly(void *block, std::size_t size) noexcept
 {
     if (!block)
         return;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "standin/model.h"
+#include "standin/noinline.h"
 #include "text.h"
 
 namespace standin {
@@ -221,19 +222,13 @@ namespace {
 // AtEnd), as most calls do, with no call; any other channel is set by these,
 // out of line and in the setter's place, so that the common path keeps
 // nothing across a call and saves no registers.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void SetTexmapAmtSearching(MaterialState &m, int channel, float amount, TimeValue t)
+STANDIN_NOINLINE void SetTexmapAmtSearching(MaterialState &m, int channel, float amount, TimeValue t)
 {
     m.maps[channel].amount = amount;
     LogIntFloat(m, Op::SetTexmapAmt, channel, amount, t);
 }
 
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void EnableMapSearching(MaterialState &m, int channel, int onOff)
+STANDIN_NOINLINE void EnableMapSearching(MaterialState &m, int channel, int onOff)
 {
     m.maps[channel].enabled = onOff;
     LogInts(m, Op::EnableMap, channel, onOff);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "standin/noinline.h"
+
 namespace standin {
 int assertionFailures = 0;
 }
@@ -45,10 +47,7 @@ int TBSetCount(TabHdr **pth, int n, int es)
 namespace {
 // Every insert the common path below does not take. Out of line, so that
 // the common path keeps no registers of its own.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-int InsertSlowly(TabHdr **pth, int at, int num, void *el, int es, int extra)
+STANDIN_NOINLINE int InsertSlowly(TabHdr **pth, int at, int num, void *el, int es, int extra)
 {
     const int count = *pth ? (*pth)->count : 0;
     if (at < 0 || at > count || num < 0)

@@ -17,6 +17,7 @@
 
 #include "../maxtypes.h"
 #include "blocks.h"
+#include "noinline.h"
 
 namespace standin {
 
@@ -212,10 +213,7 @@ private:
         ++count_;
     }
     template <Form F, class... V>
-#if defined(__GNUC__)
-    __attribute__((noinline))
-#endif
-    void PutAfterGrowing(Op op, TimeValue t, V... values)
+    STANDIN_NOINLINE void PutAfterGrowing(Op op, TimeValue t, V... values)
     {
         Grow(2 + sizeof...(V));
         Put<F>(op, t, values...);
@@ -228,10 +226,7 @@ private:
     std::uint32_t *AddWithString(Op op, TimeValue t, Form form, std::uint32_t values, const char *s,
                                  std::size_t n);
     // String for a null or long string, or one the log has no room for.
-#if defined(__GNUC__)
-    __attribute__((noinline))
-#endif
-    void StringSlowly(Op op, const char *s, std::size_t length);
+    STANDIN_NOINLINE void StringSlowly(Op op, const char *s, std::size_t length);
     void Grow(std::uint32_t n); // room for n more words
     void CopyWords(const CallLog &other); // other's words into a block of this log's own
     void Reallocate(std::uint32_t capacity); // the words moved to a block of that many

@@ -19,6 +19,7 @@
 
 #include "../max.h"
 #include "call_log.h"
+#include "noinline.h"
 
 namespace standin {
 
@@ -225,10 +226,7 @@ private:
     }
     // A new value of index i at position `at`, the items from there on
     // moved up by one.
-#if defined(__GNUC__)
-    __attribute__((noinline))
-#endif
-    V &Insert(std::uint32_t at, int i)
+    STANDIN_NOINLINE V &Insert(std::uint32_t at, int i)
     {
         if (size_ == capacity_)
             Grow();
