@@ -1,10 +1,12 @@
 // vantrel: the command-line host. It starts one host session, loads
 // Vantrel.dli the way the host loads its plug-ins, runs imports through the
 // module's importer and prints what the host received.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,20 @@ struct ImportCommand {
     std::vector<std::string> files;
 };
 
+// The switches of `vantrel import`: one word each, with no value.
+struct Switch {
+    const char *name;
+    void (*set)(ImportCommand &);
+};
+constexpr Switch kSwitches[] = {
+    {"--json", [](ImportCommand &c) { c.json = true; }},
+    {"--no-prompt", [](ImportCommand &c) { c.noPrompt = true; }},
+    {"--scene", [](ImportCommand &c) { c.answer.scene = true; }},
+    {"--add", [](ImportCommand &c) { c.answer.add = true; }},
+    {"--cancel", [](ImportCommand &c) { c.answer.cancel = true; }},
+    {"--no-sxp", [](ImportCommand &c) { c.config.sxpTextures = false; }},
+};
+
 // Parses the arguments after "import"; an empty string on success, else
 // what is wrong.
 std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
@@ -81,19 +97,13 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
         const char *const attached = eq == std::string::npos ? nullptr : argv[i] + eq + 1;
         // The value of an option that takes one; null when it is missing.
         auto value = [&]() -> const char * { return attached ? attached : i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--json")
-            cmd.json = true;
-        else if (a == "--no-prompt")
-            cmd.noPrompt = true;
-        else if (a == "--scene")
-            cmd.answer.scene = true;
-        else if (a == "--add")
-            cmd.answer.add = true;
-        else if (a == "--cancel")
-            cmd.answer.cancel = true;
-        else if (a == "--no-sxp")
-            cmd.config.sxpTextures = false;
-        else if (option == "--gamma") {
+        const Switch *const sw = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                              [&](const Switch &w) { return option == w.name; });
+        if (sw != std::end(kSwitches)) {
+            if (attached)
+                return option + " takes no value";
+            sw->set(cmd);
+        } else if (option == "--gamma") {
             const char *v = value();
             if (!v)
                 return "--gamma needs a display gamma";
@@ -115,9 +125,6 @@ std::string ParseImport(int argc, char **argv, ImportCommand &cmd)
         } else if (a == "--")
             for (++i; i < argc; ++i)
                 cmd.files.push_back(argv[i]);
-        else if (attached && (option == "--json" || option == "--no-prompt" || option == "--scene" ||
-                              option == "--add" || option == "--cancel" || option == "--no-sxp"))
-            return option + " takes no value";
         else if (a.size() > 1 && a[0] == '-')
             return "unknown option " + names::Shown(a);
         else
